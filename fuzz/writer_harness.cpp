@@ -42,9 +42,21 @@ bool ExistingFileKept(const std::string& path) {
   return got == sizeof kKeep - 1 && std::memcmp(bytes, kKeep, got) == 0;
 }
 
+std::string WriteAndReadBack(const uint8_t* data, size_t size, const std::string& path);
+
 }  // namespace
 
+// The scratch file stays only beside a finding, to be looked at; a run of a million inputs leaves
+// nothing behind.
 std::string CheckWrite(const uint8_t* data, size_t size, const std::string& path) {
+  const std::string problem = WriteAndReadBack(data, size, path);
+  if (problem.empty()) std::remove(path.c_str());
+  return problem;
+}
+
+namespace {
+
+std::string WriteAndReadBack(const uint8_t* data, size_t size, const std::string& path) {
   if (size < 6) return {};
   const int32_t kind = data[0] % 3 == 0 ? 1 : data[0] % 3 == 1 ? 5 : data[0];
   const int32_t width = SideOf(data[1]);
@@ -119,3 +131,5 @@ std::string CheckWrite(const uint8_t* data, size_t size, const std::string& path
   }
   return {};
 }
+
+}  // namespace
