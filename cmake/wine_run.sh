@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine in the session wine_session.sh started (its prefix and
-# display), and ends it if it runs too long: 10 minutes, or 30 under qemu-user.
+# display), and ends it if it runs too long: 10 minutes, or 30 under qemu-user
+# (VARNELTIFF_WINE_TIME_LIMIT=S sets another limit, tripled under qemu-user).
 #   wine_run.sh STATE_DIR PROGRAM.exe [ARGUMENTS...]
 # The program writes into files that are shown as they grow, never into this script's own
 # streams: Wine may start its server or services from inside the program (after a crash of one,
@@ -16,8 +17,8 @@ if [ -z "${DISPLAY:-}" ] && [ -f "$state/display" ]; then
   DISPLAY=$(cat "$state/display")
   export DISPLAY
 fi
-limit=600
-[ "$(wine_mode)" = emulated ] && limit=1800
+limit=${VARNELTIFF_WINE_TIME_LIMIT:-600}
+[ "$(wine_mode)" = emulated ] && limit=$((3 * limit))
 wine_environment
 
 streams=$(mktemp -d "${TMPDIR:-/tmp}/varneltiff-wine-run.XXXXXX")

@@ -1,11 +1,17 @@
 // Replays fuzz inputs under Wine: every file image of the read targets through the DLL's import
 // calls as a host makes them, and every input of every target through its fuzz checks, built for
-// Windows as the DLL is. Run with Wine's heap checks on (WINEDEBUG=warn+heap), a write past a
-// buffer or a bad free shows as Wine's heap warnings even where the checks pass.
+// Windows as the DLL is. Run with Wine's heap warnings on (WINEDEBUG=warn+heap): Wine then marks
+// the end of every block and fills every freed one, and after each call every heap is walked, so
+// a write past a block or into a freed one fails the input that made it.
 //   replay_through_dll.exe FOLDER...   (files named or kept in folders named after their target:
 //                                       read_pass, differential, lzw, writer)
+//   replay_through_dll.exe --check-the-heap-checks   (exit 0 when a planted write past a block is
+//                                                     seen: the checks are on)
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +58,40 @@ constexpr int64_t kLargeImage = int64_t{16} << 20;
 
 void PLUGIN_CALL IgnoreText(const char*) {}
 
+// Every heap of the process walked: the marks at the ends of blocks, the fill of freed blocks.
+// Walking once per call rather than on every allocation (Wine's GlobalFlag 0x80) keeps the
+// replay to seconds: Wine holds the last 1024 freed blocks, among them the LZW window of 256 KiB
+// of every read, and walks them all each time.
+bool HeapsIntact() {
+  HANDLE heaps[256];
+  const DWORD count = GetProcessHeaps(256, heaps);
+  for (DWORD i = 0; i < count && i < 256; ++i) {
+    if (!HeapValidate(heaps[i], 0, nullptr)) return false;
+  }
+  return true;
+}
+
+// The first problem a call left: its own answer, else a damaged heap.
+void After(const char* call, std::string& problem) {
+  if (problem.empty() && !HeapsIntact()) problem = std::string(call) + " damaged the heap";
+}
+
+// A write one byte past a block of the C library's heap, as the DLL's allocations are made, must
+// be seen; the mark is put back before the block is freed.
+int CheckTheHeapChecks() {
+  void* (*volatile allocate)(size_t) = std::malloc;
+  auto* block = static_cast<volatile uint8_t*>(allocate(100));
+  if (block == nullptr || !HeapsIntact()) return 1;
+  const uint8_t mark = block[100];
+  block[100] = static_cast<uint8_t>(mark ^ 0xFF);
+  const bool seen = !HeapsIntact();
+  block[100] = mark;
+  const bool mended = HeapsIntact();
+  std::free(const_cast<uint8_t*>(block));
+  std::printf("a write past a block: %s\n", seen && mended ? "seen" : "NOT SEEN");
+  return seen && mended ? 0 : 1;
+}
+
 // The file image through every import call; what a host could see go wrong. A small file may
 // declare a picture of a gigabyte: its full image is left out, as a heap of that size would make
 // every heap check take seconds (its preview is still made).
@@ -61,21 +101,31 @@ std::string ThroughTheDll(const PluginLibrary& plugin, const std::string& path, 
   info.infoOnly = true;
   const bool large =
       info.Decode(path.c_str()) && 4 * int64_t{info.imageWidth} * info.imageLength > kLargeImage;
-  const int32_t valid = plugin.validFileCheck(path.c_str());
-  plugin.imageInformation(path.c_str(), IgnoreText);
-  if (plugin.refusalReason != nullptr) plugin.refusalReason(path.c_str(), IgnoreText);
-  if (plugin.readingNotes != nullptr) plugin.readingNotes(path.c_str(), IgnoreText);
   std::string problem;
+  const int32_t valid = plugin.validFileCheck(path.c_str());
+  After("the file check", problem);
+  plugin.imageInformation(path.c_str(), IgnoreText);
+  After("the information call", problem);
+  if (plugin.refusalReason != nullptr) plugin.refusalReason(path.c_str(), IgnoreText);
+  After("the refusal reason", problem);
+  if (plugin.readingNotes != nullptr) plugin.readingNotes(path.c_str(), IgnoreText);
+  After("the reading notes", problem);
   if (!large) {
     HostImage* image = nullptr;
     plugin.createImage(path.c_str(), &image);
-    if ((image != nullptr) != (valid == 1)) problem = "the image and the check disagree";
+    if (problem.empty() && (image != nullptr) != (valid == 1))
+      problem = "the image and the check disagree";
+    After("the image", problem);
     plugin.freeImage(image);
+    After("freeing the image", problem);
   }
   HostImage* preview = nullptr;
   plugin.createPreviewImage(path.c_str(), boxWidth, boxHeight, &preview);
-  if ((preview != nullptr) != (valid == 1)) problem = "the preview and the check disagree";
+  if (problem.empty() && (preview != nullptr) != (valid == 1))
+    problem = "the preview and the check disagree";
+  After("the preview", problem);
   plugin.freeImage(preview);
+  After("freeing the preview", problem);
   return problem;
 }
 
@@ -83,9 +133,10 @@ std::string ThroughTheDll(const PluginLibrary& plugin, const std::string& path, 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: replay_through_dll FOLDER...\n");
+    std::fprintf(stderr, "usage: replay_through_dll FOLDER... | --check-the-heap-checks\n");
     return 2;
   }
+  if (std::string(argv[1]) == "--check-the-heap-checks") return CheckTheHeapChecks();
   PluginLibrary plugin;
   std::string error;
   if (!plugin.Load(PluginLibrary::DefaultPath(), error)) {
@@ -105,11 +156,15 @@ int main(int argc, char** argv) {
       std::string problem;
       if (target == "lzw") {
         problem = CheckLzwExpansion(bytes.data(), bytes.size());
+        After("the expansion", problem);
       } else if (target == "writer") {
         problem = CheckWrite(bytes.data(), bytes.size(), scratch);
+        After("the write", problem);
       } else {
         problem = CheckReadPass(bytes.data(), bytes.size());
+        After("the read pass", problem);
         if (problem.empty()) problem = CheckPathsAgree(bytes.data(), bytes.size());
+        After("the paths compared", problem);
         const size_t size = bytes.size() >= 3 ? bytes.size() - 3 : 0;
         if (problem.empty() && !WriteBytes(scratch, bytes.data(), size))
           problem = "the file image could not be written";
