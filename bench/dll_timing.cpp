@@ -41,11 +41,11 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 5; ++run) {
       HostImage* image = nullptr;
       const auto start = std::chrono::steady_clock::now();
-      plugin.createImage(path.c_str(), &image);
+      plugin.IMPORT_CreateImage(path.c_str(), &image);
       const auto end = std::chrono::steady_clock::now();
       if (image == nullptr) break;
       bytes = double(image->rowBytes) * image->height;
-      plugin.freeImage(image);
+      plugin.IMPORT_FreeImage(image);
       seconds.push_back(std::chrono::duration<double>(end - start).count());
     }
     if (seconds.empty()) {

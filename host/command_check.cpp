@@ -14,7 +14,7 @@ int RunCheck(const Options& options, PluginLibrary& plugin) {
   }
   bool allReadable = true;
   for (const std::string& file : options.files) {
-    if (plugin.validFileCheck(file.c_str()) == 1) {
+    if (plugin.IMPORT_ValidFileCheck(file.c_str()) == 1) {
       const std::string notes = ReadingNotes(plugin, file);
       std::printf("%s: readable%s\n", file.c_str(),
                   notes.empty() ? "" : (" (" + notes + ")").c_str());
@@ -35,7 +35,7 @@ int RunInfo(const Options& options, PluginLibrary& plugin) {
   const std::string& file = options.files.front();
   // The plug-in answers a refused file with its message instead of a report: ask first, so the
   // message goes to stderr as a failure and not to stdout as a result.
-  if (plugin.validFileCheck(file.c_str()) != 1) {
+  if (plugin.IMPORT_ValidFileCheck(file.c_str()) != 1) {
     ReportFailure(file, RefusalReason(plugin, file));
     return kExitFailure;
   }

@@ -175,7 +175,7 @@ int RunDialog(const Options& options, PluginLibrary& plugin) {
   HWND ok = CreateButton(dialog, IDOK, L"OK", kMargin, BS_DEFPUSHBUTTON);
   HWND cancel =
       CreateButton(dialog, IDCANCEL, L"Cancel", 2 * kMargin + kButtonHeight, BS_PUSHBUTTON);
-  plugin.enterOption(dialog, dialog, 0);
+  plugin.EXPORT_EnterOption(dialog, dialog, 0);
   // The panel covers the whole client area: the buttons stay above it.
   for (HWND button : {ok, cancel}) {
     SetWindowPos(button, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -202,13 +202,13 @@ int RunDialog(const Options& options, PluginLibrary& plugin) {
     KillTimer(dialog, kInterruptTimer);
     if (Interrupted()) status = kExitInterrupted;
   }
-  plugin.leaveOption(dialogResult == 1 ? 1 : 0);
+  plugin.EXPORT_LeaveOption(dialogResult == 1 ? 1 : 0);
   PumpMessages();  // the panel goes when its release message is dispatched
   DestroyWindow(dialog);
   PumpMessages();
   // The setting now in effect, as the next export will use it.
   int32_t code = 0;
-  plugin.beforeTransform(&code, 0);
+  plugin.EXPORT_BeforeTransform(&code, 0);
   const char* name = TransformName(code);
   std::printf("conversion: %s\n", name != nullptr ? name : "none (the setting is out of range)");
   return status;

@@ -132,7 +132,7 @@ int RunExport(const Options& options, PluginLibrary& plugin) {
   if (options.method >= 0) {
     code = TransformCodeOfMethod(options.method);
   } else {
-    plugin.beforeTransform(&code, 0);
+    plugin.EXPORT_BeforeTransform(&code, 0);
   }
   ExportImage image;
   DrawBar(exportProgress, kReadShare);
@@ -157,7 +157,7 @@ int RunExport(const Options& options, PluginLibrary& plugin) {
   // export leaves the target as it was.
   exportProgress.rows = image.height;
   HostImage record = image.Record();
-  const int32_t written = plugin.writeToFile(target.c_str(), &record, OnRow);
+  const int32_t written = plugin.EXPORT_WriteToFile(target.c_str(), &record, OnRow);
   line.Clear();
   if (written != 1) {
     // A stop that came while the plug-in waited on a FIFO or a pipe ended its write.

@@ -96,15 +96,16 @@ bool WritePngFile(const HostImage& image, bool indices, const std::string& path,
 bool ImportOne(const Options& options, PluginLibrary& plugin, const std::string& file,
                const std::string& target, std::string& subject, std::string& error) {
   subject = file;
-  if (plugin.validFileCheck(file.c_str()) != 1) {
+  if (plugin.IMPORT_ValidFileCheck(file.c_str()) != 1) {
     error = RefusalReason(plugin, file);
     return false;
   }
   HostImage* record = nullptr;
   if (options.preview) {
-    plugin.createPreviewImage(file.c_str(), options.previewWidth, options.previewHeight, &record);
+    plugin.IMPORT_CreatePreviewImage(file.c_str(), options.previewWidth, options.previewHeight,
+                                     &record);
   } else {
-    plugin.createImage(file.c_str(), &record);
+    plugin.IMPORT_CreateImage(file.c_str(), &record);
   }
   const ImportedImage image(plugin, record);
   if (record == nullptr) {

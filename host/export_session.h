@@ -10,7 +10,7 @@
 // False with a reason when the plug-in's export side speaks another interface version.
 inline bool ExportSideUsable(PluginLibrary& plugin, std::string& error) {
   int32_t version = 0;
-  plugin.exportInterfaceVersion(&version);
+  plugin.EXPORT_InterfaceVersion(&version);
   if (version == kInterfaceVersion) return true;
   error = "export interface version " + std::to_string(version) + " is not supported";
   return false;
@@ -18,8 +18,8 @@ inline bool ExportSideUsable(PluginLibrary& plugin, std::string& error) {
 
 class ExportSession {
  public:
-  explicit ExportSession(PluginLibrary& plugin) : plugin(plugin) { plugin.pluginCallback(0); }
-  ~ExportSession() { plugin.plugoutCallback(); }
+  explicit ExportSession(PluginLibrary& plugin) : plugin(plugin) { plugin.PLUGINCALLBACK(0); }
+  ~ExportSession() { plugin.PLUGOUTCALLBACK(); }
   ExportSession(const ExportSession&) = delete;
   ExportSession& operator=(const ExportSession&) = delete;
 

@@ -35,7 +35,7 @@ void PLUGIN_CALL CaptureText(const char* text) {
 
 bool ImportSideUsable(PluginLibrary& plugin, std::string& error) {
   int32_t version = 0;
-  plugin.importInterfaceVersion(&version);
+  plugin.IMPORT_InterfaceVersion(&version);
   if (version == kInterfaceVersion) return true;
   char text[64];
   std::snprintf(text, sizeof text, "import interface version 0x%X is not supported",
@@ -46,9 +46,9 @@ bool ImportSideUsable(PluginLibrary& plugin, std::string& error) {
 
 std::string ReadingNotes(PluginLibrary& plugin, const std::string& file) {
   std::string notes;
-  if (plugin.readingNotes == nullptr) return notes;
+  if (plugin.VARNELTIFF_ReadingNotes == nullptr) return notes;
   capturedText = &notes;
-  plugin.readingNotes(file.c_str(), CaptureNote);
+  plugin.VARNELTIFF_ReadingNotes(file.c_str(), CaptureNote);
   capturedText = nullptr;
   return notes;
 }
@@ -56,7 +56,7 @@ std::string ReadingNotes(PluginLibrary& plugin, const std::string& file) {
 std::string ImageInformation(PluginLibrary& plugin, const std::string& file) {
   std::string text;
   capturedText = &text;
-  plugin.imageInformation(file.c_str(), CaptureText);
+  plugin.IMPORT_ImageInformation(file.c_str(), CaptureText);
   capturedText = nullptr;
   return text;
 }
@@ -68,9 +68,9 @@ std::string RefusalReason(PluginLibrary& plugin, const std::string& file) {
   std::fclose(opened);
   std::string message = ShiftJisToTerminal(ImageInformation(plugin, file));
   std::string reason;
-  if (plugin.refusalReason != nullptr) {
+  if (plugin.VARNELTIFF_RefusalReason != nullptr) {
     capturedText = &reason;
-    plugin.refusalReason(file.c_str(), CaptureText);
+    plugin.VARNELTIFF_RefusalReason(file.c_str(), CaptureText);
     capturedText = nullptr;
   }
   if (reason.empty()) return message.empty() ? "the plug-in cannot read this file" : message;

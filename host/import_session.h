@@ -24,7 +24,7 @@ std::string ImageInformation(PluginLibrary& plugin, const std::string& file);
 class ImportedImage {
  public:
   ImportedImage(PluginLibrary& plugin, HostImage* image) : plugin(plugin), image(image) {}
-  ~ImportedImage() { plugin.freeImage(image); }
+  ~ImportedImage() { plugin.IMPORT_FreeImage(image); }
   ImportedImage(const ImportedImage&) = delete;
   ImportedImage& operator=(const ImportedImage&) = delete;
 

@@ -53,7 +53,7 @@ int RunCommand(const Options& options, PluginLibrary& plugin) {
 int RunVersion(PluginLibrary* plugin) {
   std::printf("varneltiff %s\n", VARNELTIFF_VERSION);
   if (plugin == nullptr) return kExitSuccess;
-  plugin->verbose(CaptureIdentity);
+  plugin->UNITED_Verbose(CaptureIdentity);
   std::printf("plug-in: %s (%s)\n", ShiftJisToTerminal(pluginName).c_str(), plugin->Path().c_str());
   if (!pluginCopyright.empty()) {
     std::printf("%s\n", ShiftJisToTerminal(pluginCopyright).c_str());

@@ -1,5 +1,7 @@
 #include "host/plugin_library.h"
 
+#include <cstring>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -64,10 +66,10 @@ void* PluginLibrary::Find(const char* name) const {
 #endif
 }
 
-template <typename Function>
-bool PluginLibrary::Bind(Function& function, const char* name, std::string& error) {
-  function = reinterpret_cast<Function>(Find(name));
-  if (function != nullptr) return true;
+template <typename Export>
+bool PluginLibrary::Bind(Export& slot, const char* name, std::string& error) {
+  slot = reinterpret_cast<Export>(Find(name));
+  if (slot != nullptr || std::strncmp(name, "VARNELTIFF_", 11) == 0) return true;
   error = std::string("the plug-in does not export ") + name;
   return false;
 }
@@ -85,24 +87,12 @@ bool PluginLibrary::Load(const std::string& libraryPath, std::string& error) {
     error = LoadError();
     return false;
   }
-  refusalReason = reinterpret_cast<decltype(refusalReason)>(Find("VARNELTIFF_RefusalReason"));
-  readingNotes = reinterpret_cast<decltype(readingNotes)>(Find("VARNELTIFF_ReadingNotes"));
-  return Bind(supportedInformation, "UNITED_SupportedInformation", error) &&
-         Bind(verbose, "UNITED_Verbose", error) &&
-         Bind(importSupportedExtensions, "IMPORT_SupportedExtensions", error) &&
-         Bind(importInterfaceVersion, "IMPORT_InterfaceVersion", error) &&
-         Bind(validFileCheck, "IMPORT_ValidFileCheck", error) &&
-         Bind(imageInformation, "IMPORT_ImageInformation", error) &&
-         Bind(createImage, "IMPORT_CreateImage", error) &&
-         Bind(createPreviewImage, "IMPORT_CreatePreviewImage", error) &&
-         Bind(freeImage, "IMPORT_FreeImage", error) &&
-         Bind(pluginCallback, "PLUGINCALLBACK", error) &&
-         Bind(plugoutCallback, "PLUGOUTCALLBACK", error) &&
-         Bind(exportInterfaceVersion, "EXPORT_InterfaceVersion", error) &&
-         Bind(exportSupportedExtensions, "EXPORT_SupportedExtensions", error) &&
-         Bind(enterOption, "EXPORT_EnterOption", error) &&
-         Bind(leaveOption, "EXPORT_LeaveOption", error) &&
-         Bind(beforeTransform, "EXPORT_BeforeTransform", error) &&
-         Bind(writeToFile, "EXPORT_WriteToFile", error) &&
-         Bind(exportOptionForm, "_ExportOptionForm", error);
+#define VARNELTIFF_FUNCTION(name, stackBytes) \
+  if (!Bind(name, #name, error)) return false;
+#define VARNELTIFF_DATA(exported, symbol) \
+  if (!Bind(symbol, #exported, error)) return false;
+#include "plugin_exports.inc"
+#undef VARNELTIFF_FUNCTION
+#undef VARNELTIFF_DATA
+  return true;
 }

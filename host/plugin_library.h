@@ -25,36 +25,23 @@ class PluginLibrary {
   // The address of an export by its plain name, or null.
   void* Find(const char* name) const;
 
-  decltype(&UNITED_SupportedInformation) supportedInformation = nullptr;
-  decltype(&UNITED_Verbose) verbose = nullptr;
-  decltype(&IMPORT_SupportedExtensions) importSupportedExtensions = nullptr;
-  decltype(&IMPORT_InterfaceVersion) importInterfaceVersion = nullptr;
-  decltype(&IMPORT_ValidFileCheck) validFileCheck = nullptr;
-  decltype(&IMPORT_ImageInformation) imageInformation = nullptr;
-  decltype(&IMPORT_CreateImage) createImage = nullptr;
-  decltype(&IMPORT_CreatePreviewImage) createPreviewImage = nullptr;
-  decltype(&IMPORT_FreeImage) freeImage = nullptr;
-  decltype(&PLUGINCALLBACK) pluginCallback = nullptr;
-  decltype(&PLUGOUTCALLBACK) plugoutCallback = nullptr;
-  decltype(&EXPORT_InterfaceVersion) exportInterfaceVersion = nullptr;
-  decltype(&EXPORT_SupportedExtensions) exportSupportedExtensions = nullptr;
-  decltype(&EXPORT_EnterOption) enterOption = nullptr;
-  decltype(&EXPORT_LeaveOption) leaveOption = nullptr;
-  decltype(&EXPORT_BeforeTransform) beforeTransform = nullptr;
-  decltype(&EXPORT_WriteToFile) writeToFile = nullptr;
-  // The pointer to the most recent options panel, exported as data.
-  void** exportOptionForm = nullptr;
-  // Why a file is refused, in English: an export beyond the host interface, so a plug-in
-  // without it still loads, and this stays null.
-  decltype(&VARNELTIFF_RefusalReason) refusalReason = nullptr;
-  // Where a readable file's picture differs on purpose from a general reader's: also optional.
-  decltype(&VARNELTIFF_ReadingNotes) readingNotes = nullptr;
+  // Every export of the plug-in's list, under its exported name: entry points typed as the
+  // interface declares them, data as a pointer to the exported pointer (ExportOptionForm: the
+  // most recent options panel). Exports of the plug-in's own family (VARNELTIFF_) are for tools
+  // and stay null for a plug-in older than they are.
+#define VARNELTIFF_FUNCTION(name, stackBytes) decltype(&::name) name = nullptr;
+#define VARNELTIFF_DATA(exported, symbol) void** symbol = nullptr;
+#include "plugin_exports.inc"
+#undef VARNELTIFF_FUNCTION
+#undef VARNELTIFF_DATA
 
-  const std::string& Path() const { return path; }
+  const std::string& Path() const {
+    return path;
+  }
 
  private:
-  template <typename Function>
-  bool Bind(Function& function, const char* name, std::string& error);
+  template <typename Export>
+  bool Bind(Export& slot, const char* name, std::string& error);
 
   void* library = nullptr;
   std::string path;

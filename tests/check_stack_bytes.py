@@ -4,25 +4,20 @@ bytes of its arguments: the export must lead to the function compiled for that m
 bytes (__stdcall decorates it Name@N), and every return in its body must be `ret N` (plain `ret`
 for none). The host calls through the export table, so a wrong count corrupts its stack.
 
-    check_stack_bytes.py OBJDUMP DLL
+    check_stack_bytes.py OBJDUMP DLL DEF   (DEF: the plug-in's export list, plugin/varneltiff.def)
 """
 import re
 import subprocess
 import sys
 
-# Entry point: bytes of arguments it removes from the stack.
-EXPECTED = {
-    "PLUGINCALLBACK": 4, "PLUGOUTCALLBACK": 0,
-    "EXPORT_InterfaceVersion": 4, "EXPORT_SupportedExtensions": 4, "EXPORT_EnterOption": 12,
-    "EXPORT_LeaveOption": 4, "EXPORT_BeforeTransform": 8, "EXPORT_WriteToFile": 12,
-    "UNITED_SupportedInformation": 8, "UNITED_Verbose": 4,
-    "IMPORT_InterfaceVersion": 4, "IMPORT_SupportedExtensions": 4, "IMPORT_ValidFileCheck": 4,
-    "IMPORT_ImageInformation": 8, "IMPORT_CreateImage": 8, "IMPORT_CreatePreviewImage": 16,
-    "IMPORT_FreeImage": 4, "VARNELTIFF_RefusalReason": 8, "VARNELTIFF_ReadingNotes": 8,
-}
+def expected_bytes(def_file):
+    """Entry point: bytes of arguments it removes, from the export list ("NAME = NAME@BYTES")."""
+    with open(def_file, encoding="ascii") as lines:
+        return {name: int(count) for name, count in
+                re.findall(r"^ +(\w+) = \w+@(\d+)$", lines.read(), re.M)}
 
 
-def main(objdump, dll):
+def main(objdump, dll, def_file):
     headers = subprocess.run([objdump, "-p", dll], check=True, capture_output=True, text=True).stdout
     image_base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)", headers, re.M).group(1), 16)
     # "[   6] +base[   7] 15f0 Export RVA" and "[   6] IMPORT_CreateImage".
@@ -39,7 +34,10 @@ def main(objdump, dll):
             bodies[int(match.group(1), 16)] = (match.group(2), block)
 
     failures = []
-    for name, expected in EXPECTED.items():
+    expected_by_name = expected_bytes(def_file)
+    if not expected_by_name:
+        failures.append(f"{def_file}: no entry points listed")
+    for name, expected in expected_by_name.items():
         if name not in names:
             failures.append(f"{name}: not exported")
             continue
@@ -64,4 +62,4 @@ def main(objdump, dll):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3]))

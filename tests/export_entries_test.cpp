@@ -78,10 +78,10 @@ struct Picture {
 
 TEST(ExportEntries, VersionAndExtension) {
   int32_t version = 0;
-  Plugin().exportInterfaceVersion(&version);
+  Plugin().EXPORT_InterfaceVersion(&version);
   EXPECT_EQ(version, 0x10000);
   gTexts.clear();
-  Plugin().exportSupportedExtensions(RecordText);
+  Plugin().EXPORT_SupportedExtensions(RecordText);
   EXPECT_EQ(gTexts, std::vector<std::string>{"tif"});
 }
 
@@ -98,9 +98,9 @@ TEST(ExportEntries, WrittenFilesImportToTheSamePixels) {
     SCOPED_TRACE(std::to_string(test.kind) + " " + std::to_string(test.width));
     Picture picture(test.kind, test.width, test.height);
     const std::string path = Path("export_round_trip.tif");
-    ASSERT_EQ(Plugin().writeToFile(path.c_str(), &picture.image, nullptr), 1);
+    ASSERT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), &picture.image, nullptr), 1);
     HostImage* back = nullptr;
-    Plugin().createImage(path.c_str(), &back);
+    Plugin().IMPORT_CreateImage(path.c_str(), &back);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->kind, test.kind);
     EXPECT_EQ(back->width, test.width);
@@ -116,7 +116,7 @@ TEST(ExportEntries, WrittenFilesImportToTheSamePixels) {
     if (test.kind == kPaletteImage) {
       EXPECT_EQ(std::memcmp(back->palette, picture.palette, sizeof picture.palette), 0);
     }
-    Plugin().freeImage(back);
+    Plugin().IMPORT_FreeImage(back);
     std::remove(path.c_str());
   }
 }
@@ -132,14 +132,16 @@ TEST(ExportEntries, RefusedImagesLeaveTheFileAlone) {
   for (const Case& test : {Case{"null image", nullptr}, Case{"kind 3", &picture.image}}) {
     SCOPED_TRACE(test.name);
     std::ofstream(path, std::ios::binary) << "keep me";
-    EXPECT_EQ(Plugin().writeToFile(path.c_str(), test.image, nullptr), 0);
+    EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), test.image, nullptr), 0);
     const std::vector<uint8_t> bytes = ReadFile(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep me");
   }
   std::remove(path.c_str());
   picture.image.kind = kPaletteImage;
-  EXPECT_EQ(Plugin().writeToFile(nullptr, &picture.image, nullptr), 0);
-  EXPECT_EQ(Plugin().writeToFile(Path("no such folder/x.tif").c_str(), &picture.image, nullptr), 0);
+  EXPECT_EQ(Plugin().EXPORT_WriteToFile(nullptr, &picture.image, nullptr), 0);
+  EXPECT_EQ(
+      Plugin().EXPORT_WriteToFile(Path("no such folder/x.tif").c_str(), &picture.image, nullptr),
+      0);
 }
 
 TEST(ExportEntries, AStopKeepsTheRowsWrittenSoFarAndSucceeds) {
@@ -147,12 +149,12 @@ TEST(ExportEntries, AStopKeepsTheRowsWrittenSoFarAndSucceeds) {
   Picture picture(kFullColourImage, 5, 4);
   gRows.clear();
   gStopAt = 3;
-  EXPECT_EQ(Plugin().writeToFile(path.c_str(), &picture.image, RecordRow), 1);
+  EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), &picture.image, RecordRow), 1);
   EXPECT_EQ(gRows, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(ReadFile(path).size(), 222u + 2 * 3 * 5);
   gRows.clear();
   gStopAt = 0;
-  EXPECT_EQ(Plugin().writeToFile(path.c_str(), &picture.image, RecordRow), 1);
+  EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), &picture.image, RecordRow), 1);
   EXPECT_EQ(gRows, (std::vector<int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(ReadFile(path).size(), 222u + 4 * 3 * 5);
   std::remove(path.c_str());
@@ -441,10 +443,10 @@ TEST_P(ExportCases, LeaveTheTargetWholeAndNoOtherFile) {
       (palette ? 1758u : 222u) + size_t(palette ? 1 : 3) * c.width * c.rowsWritten;
   if (c.before == Before::kFifo) {
     FifoReader reader(target);
-    EXPECT_EQ(Plugin().writeToFile(target.c_str(), &picture.image, RecordRow), c.result);
+    EXPECT_EQ(Plugin().EXPORT_WriteToFile(target.c_str(), &picture.image, RecordRow), c.result);
     EXPECT_EQ(reader.Finish(), written);
   } else {
-    EXPECT_EQ(Plugin().writeToFile(target.c_str(), &picture.image, RecordRow), c.result);
+    EXPECT_EQ(Plugin().EXPORT_WriteToFile(target.c_str(), &picture.image, RecordRow), c.result);
   }
 
   // Whatever was there is still there as the kind it was.
@@ -466,10 +468,10 @@ TEST_P(ExportCases, LeaveTheTargetWholeAndNoOtherFile) {
       EXPECT_EQ(ReadFile(file).size(), written);
       if (c.rowsWritten == c.height && c.height > 0) {
         HostImage* back = nullptr;
-        Plugin().createImage(target.c_str(), &back);
+        Plugin().IMPORT_CreateImage(target.c_str(), &back);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->width, c.width);
-        Plugin().freeImage(back);
+        Plugin().IMPORT_FreeImage(back);
       }
     } else if (c.before == Before::kNothing) {
       EXPECT_FALSE(Exists(target));

@@ -158,14 +158,14 @@ TEST(ExportSetting, StoreTransformCodePanelAndSave) {
     ClearStore();
     Store(test.stored, test.value);
     FreshPlugin plugin = LoadPlugin();
-    if (test.load) plugin->pluginCallback(0);
+    if (test.load) plugin->PLUGINCALLBACK(0);
     int32_t code = kUntouched;
-    plugin->beforeTransform(&code, 0);
+    plugin->EXPORT_BeforeTransform(&code, 0);
     EXPECT_EQ(code, test.expectedCode);
 
 #if defined(_WIN32)
     HostWindow host;
-    plugin->enterOption(host.window, host.window, 0);
+    plugin->EXPORT_EnterOption(host.window, host.window, 0);
     HWND panel = GetWindow(host.window, GW_CHILD);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(CheckedButton(panel), test.expectedChecked);
@@ -173,16 +173,16 @@ TEST(ExportSetting, StoreTransformCodePanelAndSave) {
       SendMessageW(RadioButtons(panel).at(test.click), BM_CLICK, 0, 0);
       EXPECT_EQ(CheckedButton(panel), test.click);
     }
-    plugin->leaveOption(test.accept);
+    plugin->EXPORT_LeaveOption(test.accept);
     EXPECT_TRUE(IsWindow(panel)) << "the panel goes only when the host's loop runs";
     PumpMessages();
     EXPECT_FALSE(IsWindow(panel));
 #else
     int parent = 0;
-    plugin->enterOption(&parent, &parent, 0);
-    plugin->leaveOption(test.accept);
+    plugin->EXPORT_EnterOption(&parent, &parent, 0);
+    plugin->EXPORT_LeaveOption(test.accept);
 #endif
-    plugin->plugoutCallback();
+    plugin->PLUGOUTCALLBACK();
     uint32_t saved = 0;
     EXPECT_TRUE(ReadStored(saved));
     EXPECT_EQ(saved, test.expectedSaved);
@@ -195,9 +195,9 @@ TEST(ExportSetting, LeavingWithoutALivePanelDoesNothing) {
   ClearStore();
   Store(Stored::kNumber, 1);
   FreshPlugin plugin = LoadPlugin();
-  plugin->pluginCallback(0);
-  EXPECT_EQ(*plugin->exportOptionForm, nullptr);
-  plugin->leaveOption(1);  // never entered
+  plugin->PLUGINCALLBACK(0);
+  EXPECT_EQ(*plugin->ExportOptionForm, nullptr);
+  plugin->EXPORT_LeaveOption(1);  // never entered
 
 #if defined(_WIN32)
   HostWindow host;
@@ -208,23 +208,23 @@ TEST(ExportSetting, LeavingWithoutALivePanelDoesNothing) {
   void* parent = &parentObject;
   void* notAWindow = nullptr;
 #endif
-  plugin->enterOption(parent, parent, 0);
-  void* first = *plugin->exportOptionForm;
+  plugin->EXPORT_EnterOption(parent, parent, 0);
+  void* first = *plugin->ExportOptionForm;
   EXPECT_NE(first, nullptr);
-  plugin->enterOption(parent, parent, 0);  // entered again: the first panel is released
-  void* second = *plugin->exportOptionForm;
+  plugin->EXPORT_EnterOption(parent, parent, 0);  // entered again: the first panel is released
+  void* second = *plugin->ExportOptionForm;
   EXPECT_NE(second, nullptr);
-  plugin->leaveOption(1);
-  EXPECT_EQ(*plugin->exportOptionForm, second) << "the pointer names the latest panel";
-  plugin->leaveOption(1);  // already left
-  plugin->enterOption(parent, notAWindow, 0);
-  plugin->leaveOption(1);  // no panel could be made
+  plugin->EXPORT_LeaveOption(1);
+  EXPECT_EQ(*plugin->ExportOptionForm, second) << "the pointer names the latest panel";
+  plugin->EXPORT_LeaveOption(1);  // already left
+  plugin->EXPORT_EnterOption(parent, notAWindow, 0);
+  plugin->EXPORT_LeaveOption(1);  // no panel could be made
 #if defined(_WIN32)
   PumpMessages();
   EXPECT_EQ(GetWindow(host.window, GW_CHILD), nullptr) << "both panels are gone";
 #endif
   int32_t code = 0;
-  plugin->beforeTransform(&code, 0);
+  plugin->EXPORT_BeforeTransform(&code, 0);
   EXPECT_EQ(code, 5);
   plugin.reset();
   ClearStore();

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/hostile_files.h"
-#include "tests/temp_file.h"
 #include "tests/plugin_loader.h"
+#include "tests/temp_file.h"
 
 namespace {
 
@@ -113,11 +113,12 @@ TEST_P(HostileEntries, AnsweredThroughEveryImportCall) {
   const bool read = file.answer == THostileAnswer::Read;
 
   int32_t valid = -1;
-  Timed(file.name + ", check", [&] { valid = plugin.validFileCheck(path.c_str()); });
+  Timed(file.name + ", check", [&] { valid = plugin.IMPORT_ValidFileCheck(path.c_str()); });
   EXPECT_EQ(valid, read ? 1 : 0);
 
   gTexts.clear();
-  Timed(file.name + ", information", [&] { plugin.imageInformation(path.c_str(), RecordText); });
+  Timed(file.name + ", information",
+        [&] { plugin.IMPORT_ImageInformation(path.c_str(), RecordText); });
   ASSERT_EQ(gTexts.size(), 1u);
   if (read) {
     EXPECT_EQ(gTexts[0].rfind(kBanner, 0), 0u);
@@ -138,7 +139,7 @@ TEST_P(HostileEntries, AnsweredThroughEveryImportCall) {
   HostImage* image = nullptr;
   if (make) {
     image = unset;
-    Timed(file.name + ", image", [&] { plugin.createImage(path.c_str(), &image); });
+    Timed(file.name + ", image", [&] { plugin.IMPORT_CreateImage(path.c_str(), &image); });
   }
   if (!read) {
     EXPECT_EQ(image, nullptr);
@@ -153,7 +154,7 @@ TEST_P(HostileEntries, AnsweredThroughEveryImportCall) {
       EXPECT_EQ(std::vector<uint8_t>(image->pixels, image->pixels + file.firstBytes.size()),
                 file.firstBytes);
     }
-    plugin.freeImage(image);
+    plugin.IMPORT_FreeImage(image);
   }
 
   const int32_t boxes[][2] = {{1, 1}, {64, 64}, {2147483647, 2147483647}, {2147483647, 1}};
@@ -165,7 +166,7 @@ TEST_P(HostileEntries, AnsweredThroughEveryImportCall) {
     // The widest box asks for the full size (see above).
     if (make || box[1] != 2147483647) {
       image = unset;
-      Timed(what, [&] { plugin.createPreviewImage(path.c_str(), box[0], box[1], &image); });
+      Timed(what, [&] { plugin.IMPORT_CreatePreviewImage(path.c_str(), box[0], box[1], &image); });
     }
     if (!read) {
       EXPECT_EQ(image, nullptr);
@@ -174,7 +175,7 @@ TEST_P(HostileEntries, AnsweredThroughEveryImportCall) {
     }
     if (image != nullptr) {
       CheckImage(image, file.width, file.height, true);
-      plugin.freeImage(image);
+      plugin.IMPORT_FreeImage(image);
     }
   }
 }
@@ -227,14 +228,14 @@ TEST(HostileExport, RefusedCallsLeaveTheExistingFileWhole) {
     picture.image.height = test.height;
     picture.image.rowBytes = test.rowBytes;
     WriteFile(path, {kKeep, kKeep + sizeof kKeep - 1});
-    EXPECT_EQ(Plugin().writeToFile(path.c_str(), &picture.image, nullptr), 0);
+    EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), &picture.image, nullptr), 0);
     const std::vector<uint8_t> kept = ReadFile(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), kKeep);
   }
   {
     SCOPED_TRACE("null image");
     WriteFile(path, {kKeep, kKeep + sizeof kKeep - 1});
-    EXPECT_EQ(Plugin().writeToFile(path.c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), nullptr, nullptr), 0);
     const std::vector<uint8_t> kept = ReadFile(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), kKeep);
   }
@@ -245,9 +246,9 @@ TEST(HostileExport, RefusedCallsLeaveTheExistingFileWhole) {
                                ""};
   for (const std::string& name : paths) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Plugin().writeToFile(name.c_str(), &picture.image, nullptr), 0);
+    EXPECT_EQ(Plugin().EXPORT_WriteToFile(name.c_str(), &picture.image, nullptr), 0);
   }
-  EXPECT_EQ(Plugin().writeToFile(nullptr, &picture.image, nullptr), 0);
+  EXPECT_EQ(Plugin().EXPORT_WriteToFile(nullptr, &picture.image, nullptr), 0);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   const std::vector<uint8_t> kept = ReadFile(path);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), kKeep);
@@ -295,9 +296,9 @@ TEST(HostileExport, EdgeGeometriesAreWrittenAsTheyAre) {
     uint8_t* first = pixels.data() + (test.rowBytes < 0 ? size_t(stride) * (rows - 1) : 0);
     const HostImage image = {test.kind, first, test.rowBytes, test.width, test.height,
                              palette,   256};
-    ASSERT_EQ(Plugin().writeToFile(path.c_str(), &image, nullptr), 1);
+    ASSERT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), &image, nullptr), 1);
     HostImage* back = reinterpret_cast<HostImage*>(1);
-    Plugin().createImage(path.c_str(), &back);
+    Plugin().IMPORT_CreateImage(path.c_str(), &back);
     if (test.width < 1 || test.height < 1) {
       EXPECT_EQ(back, nullptr);  // the reader takes no empty image
       continue;
@@ -314,7 +315,7 @@ TEST(HostileExport, EdgeGeometriesAreWrittenAsTheyAre) {
         ASSERT_EQ(read[i], source[i]) << "row " << y << ", byte " << i;
       }
     }
-    Plugin().freeImage(back);
+    Plugin().IMPORT_FreeImage(back);
   }
   std::remove(path.c_str());
 }

@@ -46,18 +46,18 @@ const char kBanner[] = "* TIFF FILE (decoder records) *\n\n";
 TEST(ImportEntries, IdentityAndVersions) {
   const PluginLibrary& plugin = Plugin();
   int32_t first = -7, second = 99, version = 0;
-  plugin.supportedInformation(&first, &second);
+  plugin.UNITED_SupportedInformation(&first, &second);
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
-  plugin.importInterfaceVersion(&version);
+  plugin.IMPORT_InterfaceVersion(&version);
   EXPECT_EQ(version, 0x10000);
 
   gTexts.clear();
-  plugin.importSupportedExtensions(RecordText);
+  plugin.IMPORT_SupportedExtensions(RecordText);
   EXPECT_EQ(gTexts, (std::vector<std::string>{"tif", "tiff"}));
 
   gVersions.clear();
-  plugin.verbose(RecordVerbose);
+  plugin.UNITED_Verbose(RecordVerbose);
   EXPECT_EQ(gVersions, std::vector<int32_t>{0x1000000});
   ASSERT_EQ(gTexts.size(), 3u);
   EXPECT_EQ(gTexts[0], "VarnelTiff");
@@ -70,16 +70,16 @@ TEST(ImportEntries, RefusedFilesGetTheOneMessageAndNoImage) {
   const std::string notTiff = WriteFile("import_not_a_tiff.tif", {'M', 'M', 0, 42, 0, 0, 0, 8});
   const std::string missing = ProgramFolder() + "import_missing.tif";
   for (const char* name : {missing.c_str(), notTiff.c_str(), static_cast<const char*>(nullptr)}) {
-    EXPECT_EQ(plugin.validFileCheck(name), 0);
+    EXPECT_EQ(plugin.IMPORT_ValidFileCheck(name), 0);
     gTexts.clear();
-    plugin.imageInformation(name, RecordText);
+    plugin.IMPORT_ImageInformation(name, RecordText);
     ASSERT_EQ(gTexts.size(), 1u);
     EXPECT_EQ(gTexts[0].size(), 80u);
     HostImage* image = reinterpret_cast<HostImage*>(1);
-    plugin.createImage(name, &image);
+    plugin.IMPORT_CreateImage(name, &image);
     EXPECT_EQ(image, nullptr);
     image = reinterpret_cast<HostImage*>(1);
-    plugin.createPreviewImage(name, 8, 8, &image);
+    plugin.IMPORT_CreatePreviewImage(name, 8, 8, &image);
     EXPECT_EQ(image, nullptr);
   }
   std::remove(notTiff.c_str());
@@ -88,14 +88,14 @@ TEST(ImportEntries, RefusedFilesGetTheOneMessageAndNoImage) {
 TEST(ImportEntries, AcceptedFileGivesReportAndImage) {
   const PluginLibrary& plugin = Plugin();
   const std::string path = WriteFile("import_tiny.tif", TinyTiff(true));
-  EXPECT_EQ(plugin.validFileCheck(path.c_str()), 1);
+  EXPECT_EQ(plugin.IMPORT_ValidFileCheck(path.c_str()), 1);
   gTexts.clear();
-  plugin.imageInformation(path.c_str(), RecordText);
+  plugin.IMPORT_ImageInformation(path.c_str(), RecordText);
   ASSERT_EQ(gTexts.size(), 1u);
   EXPECT_EQ(gTexts[0].rfind(kBanner, 0), 0u);
 
   HostImage* image = nullptr;
-  plugin.createImage(path.c_str(), &image);
+  plugin.IMPORT_CreateImage(path.c_str(), &image);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->kind, 1);
   EXPECT_EQ(image->width, 3);
@@ -104,30 +104,30 @@ TEST(ImportEntries, AcceptedFileGivesReportAndImage) {
   EXPECT_EQ(image->paletteCount, 256);
   EXPECT_EQ(std::memcmp(image->pixels, "\x0a\x14\x1e\x28\x32\x3c", 6), 0);
   EXPECT_EQ(image->palette[255], 0x00FFFFFFu);  // built-in map: index 255 is white
-  plugin.freeImage(image);
+  plugin.IMPORT_FreeImage(image);
   std::remove(path.c_str());
 }
 
 TEST(ImportEntries, HeaderWithoutDataIsValidAndReadsAsZeros) {
   const PluginLibrary& plugin = Plugin();
   const std::string path = WriteFile("import_no_data.tif", TinyTiff(false));
-  EXPECT_EQ(plugin.validFileCheck(path.c_str()), 1);
+  EXPECT_EQ(plugin.IMPORT_ValidFileCheck(path.c_str()), 1);
   HostImage* image = nullptr;
-  plugin.createImage(path.c_str(), &image);
+  plugin.IMPORT_CreateImage(path.c_str(), &image);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(std::memcmp(image->pixels, "\0\0\0\0\0\0", 6), 0);
-  plugin.freeImage(image);
+  plugin.IMPORT_FreeImage(image);
   std::remove(path.c_str());
 }
 
 TEST(ImportEntries, FreeImageTakesNullAndPartialRecords) {
   const PluginLibrary& plugin = Plugin();
-  plugin.freeImage(nullptr);
+  plugin.IMPORT_FreeImage(nullptr);
   HostImage* image = nullptr;
   const std::string path = WriteFile("import_free.tif", TinyTiff(true));
-  plugin.createImage(path.c_str(), &image);
+  plugin.IMPORT_CreateImage(path.c_str(), &image);
   ASSERT_NE(image, nullptr);
-  plugin.freeImage(image);  // the whole record
+  plugin.IMPORT_FreeImage(image);  // the whole record
   std::remove(path.c_str());
 }
 

@@ -85,23 +85,23 @@ TEST(PeerImport, CorpusIsThere) {
 }
 
 TEST(PeerImport, RefusedFilesGiveTheirReasons) {
-  ASSERT_NE(Plugin().refusalReason, nullptr);
+  ASSERT_NE(Plugin().VARNELTIFF_RefusalReason, nullptr);
   for (const std::string& name : CorpusFiles(".reason")) {
     std::ifstream file(CorpusFolder() + "/" + name + ".reason");
     const std::string expected{std::istreambuf_iterator<char>(file), {}};
     const std::string tiff = CorpusFolder() + "/" + name + ".tif";
-    EXPECT_EQ(Plugin().validFileCheck(tiff.c_str()), 0) << name;
+    EXPECT_EQ(Plugin().IMPORT_ValidFileCheck(tiff.c_str()), 0) << name;
     HostImage* image = nullptr;
-    Plugin().createImage(tiff.c_str(), &image);
+    Plugin().IMPORT_CreateImage(tiff.c_str(), &image);
     EXPECT_EQ(image, nullptr) << name;
     gReason.clear();
-    Plugin().refusalReason(tiff.c_str(), RecordReason);
+    Plugin().VARNELTIFF_RefusalReason(tiff.c_str(), RecordReason);
     EXPECT_EQ(gReason, expected) << name;
   }
   // A readable file has no reason.
   gReason.clear();
-  Plugin().refusalReason((CorpusFolder() + "/" + CorpusFiles().front() + ".tif").c_str(),
-                         RecordReason);
+  Plugin().VARNELTIFF_RefusalReason((CorpusFolder() + "/" + CorpusFiles().front() + ".tif").c_str(),
+                                    RecordReason);
   EXPECT_EQ(gReason, "");
 }
 
@@ -110,12 +110,12 @@ TEST(PeerImport, FullImagesEqualLibtiff) {
     ExpectedImage expected;
     ASSERT_TRUE(ReadExpectedImage(CorpusFolder() + "/" + name + ".expect", expected)) << name;
     const std::string tiff = CorpusFolder() + "/" + name + ".tif";
-    EXPECT_EQ(Plugin().validFileCheck(tiff.c_str()), 1) << name;
+    EXPECT_EQ(Plugin().IMPORT_ValidFileCheck(tiff.c_str()), 1) << name;
     HostImage* image = nullptr;
-    Plugin().createImage(tiff.c_str(), &image);
+    Plugin().IMPORT_CreateImage(tiff.c_str(), &image);
     ASSERT_NE(image, nullptr) << name;
     ExpectImage(*image, expected, 1, name);
-    Plugin().freeImage(image);
+    Plugin().IMPORT_FreeImage(image);
   }
 }
 
@@ -131,11 +131,11 @@ TEST(PeerImport, PreviewsKeepEveryStepthPixel) {
                          {4000, 4000}};
     for (const Box& box : boxes) {
       HostImage* image = nullptr;
-      Plugin().createPreviewImage(tiff.c_str(), box.width, box.height, &image);
+      Plugin().IMPORT_CreatePreviewImage(tiff.c_str(), box.width, box.height, &image);
       ASSERT_NE(image, nullptr) << name;
       const int step = PreviewStep(expected.width, expected.height, box.width, box.height);
       ExpectImage(*image, expected, step, name + " box " + std::to_string(box.width));
-      Plugin().freeImage(image);
+      Plugin().IMPORT_FreeImage(image);
     }
   }
 }

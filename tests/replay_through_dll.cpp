@@ -102,29 +102,31 @@ std::string ThroughTheDll(const PluginLibrary& plugin, const std::string& path, 
   const bool large =
       info.Decode(path.c_str()) && 4 * int64_t{info.imageWidth} * info.imageLength > kLargeImage;
   std::string problem;
-  const int32_t valid = plugin.validFileCheck(path.c_str());
+  const int32_t valid = plugin.IMPORT_ValidFileCheck(path.c_str());
   After("the file check", problem);
-  plugin.imageInformation(path.c_str(), IgnoreText);
+  plugin.IMPORT_ImageInformation(path.c_str(), IgnoreText);
   After("the information call", problem);
-  if (plugin.refusalReason != nullptr) plugin.refusalReason(path.c_str(), IgnoreText);
+  if (plugin.VARNELTIFF_RefusalReason != nullptr)
+    plugin.VARNELTIFF_RefusalReason(path.c_str(), IgnoreText);
   After("the refusal reason", problem);
-  if (plugin.readingNotes != nullptr) plugin.readingNotes(path.c_str(), IgnoreText);
+  if (plugin.VARNELTIFF_ReadingNotes != nullptr)
+    plugin.VARNELTIFF_ReadingNotes(path.c_str(), IgnoreText);
   After("the reading notes", problem);
   if (!large) {
     HostImage* image = nullptr;
-    plugin.createImage(path.c_str(), &image);
+    plugin.IMPORT_CreateImage(path.c_str(), &image);
     if (problem.empty() && (image != nullptr) != (valid == 1))
       problem = "the image and the check disagree";
     After("the image", problem);
-    plugin.freeImage(image);
+    plugin.IMPORT_FreeImage(image);
     After("freeing the image", problem);
   }
   HostImage* preview = nullptr;
-  plugin.createPreviewImage(path.c_str(), boxWidth, boxHeight, &preview);
+  plugin.IMPORT_CreatePreviewImage(path.c_str(), boxWidth, boxHeight, &preview);
   if (problem.empty() && (preview != nullptr) != (valid == 1))
     problem = "the preview and the check disagree";
   After("the preview", problem);
-  plugin.freeImage(preview);
+  plugin.IMPORT_FreeImage(preview);
   After("freeing the preview", problem);
   return problem;
 }

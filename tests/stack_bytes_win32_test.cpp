@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,20 @@ std::string WriteTinyTiff() {
   return path;
 }
 
+// The stack bytes the export list gives an entry point, or -1 when it lists no such one.
+int ListedBytes(const char* name) {
+#define VARNELTIFF_FUNCTION(entry, stackBytes) \
+  if (std::strcmp(name, #entry) == 0) return stackBytes;
+#define VARNELTIFF_DATA(exported, symbol)
+#include "plugin_exports.inc"
+#undef VARNELTIFF_FUNCTION
+#undef VARNELTIFF_DATA
+  return -1;
+}
+
 struct Call {
   const char* name;
   std::vector<uint32_t> arguments;
-  int expectedBytes;
 };
 
 TEST(StackBytes, EveryEntryPointRemovesExactlyItsArguments) {
@@ -62,26 +73,28 @@ TEST(StackBytes, EveryEntryPointRemovesExactlyItsArguments) {
   const uint32_t four = Word(reinterpret_cast<void*>(&FourArgumentCallback));
 
   const std::vector<Call> calls = {
-      {"UNITED_SupportedInformation", {Word(&first), Word(&second)}, 8},
-      {"UNITED_Verbose", {four}, 4},
-      {"IMPORT_InterfaceVersion", {Word(&version)}, 4},
-      {"IMPORT_SupportedExtensions", {one}, 4},
-      {"IMPORT_ValidFileCheck", {Word(tiny.c_str())}, 4},
-      {"IMPORT_ImageInformation", {Word(tiny.c_str()), one}, 8},
-      {"IMPORT_CreateImage", {Word(tiny.c_str()), Word(&image)}, 8},
-      {"IMPORT_CreatePreviewImage", {Word(tiny.c_str()), 1, 1, Word(&preview)}, 16},
-      {"IMPORT_FreeImage", {Word(nullptr)}, 4},
-      {"VARNELTIFF_RefusalReason", {Word(tiny.c_str()), one}, 8},
-      {"VARNELTIFF_RefusalReason", {Word(missing.c_str()), one}, 8},
-      {"VARNELTIFF_ReadingNotes", {Word(tiny.c_str()), one}, 8},
+      {"UNITED_SupportedInformation", {Word(&first), Word(&second)}},
+      {"UNITED_Verbose", {four}},
+      {"IMPORT_InterfaceVersion", {Word(&version)}},
+      {"IMPORT_SupportedExtensions", {one}},
+      {"IMPORT_ValidFileCheck", {Word(tiny.c_str())}},
+      {"IMPORT_ImageInformation", {Word(tiny.c_str()), one}},
+      {"IMPORT_CreateImage", {Word(tiny.c_str()), Word(&image)}},
+      {"IMPORT_CreatePreviewImage", {Word(tiny.c_str()), 1, 1, Word(&preview)}},
+      {"IMPORT_FreeImage", {Word(nullptr)}},
+      {"VARNELTIFF_RefusalReason", {Word(tiny.c_str()), one}},
+      {"VARNELTIFF_RefusalReason", {Word(missing.c_str()), one}},
+      {"VARNELTIFF_ReadingNotes", {Word(tiny.c_str()), one}},
   };
   for (const Call& call : calls) {
     void* function = plugin.Find(call.name);
     ASSERT_NE(function, nullptr) << call.name;
+    // One 32-bit word an argument: the list's count is what the call pushes.
+    ASSERT_EQ(ListedBytes(call.name), static_cast<int>(4 * call.arguments.size())) << call.name;
     uint32_t result = 0;
     const int removed = CallAndMeasure(function, call.arguments.data(),
                                        static_cast<int>(call.arguments.size()), &result);
-    EXPECT_EQ(removed, call.expectedBytes) << call.name;
+    EXPECT_EQ(removed, ListedBytes(call.name)) << call.name;
   }
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
@@ -91,7 +104,8 @@ TEST(StackBytes, EveryEntryPointRemovesExactlyItsArguments) {
   for (HostImage* record : {image, preview}) {
     const uint32_t argument = Word(record);
     uint32_t result = 0;
-    EXPECT_EQ(CallAndMeasure(plugin.Find("IMPORT_FreeImage"), &argument, 1, &result), 4);
+    EXPECT_EQ(CallAndMeasure(plugin.Find("IMPORT_FreeImage"), &argument, 1, &result),
+              ListedBytes("IMPORT_FreeImage"));
   }
   std::remove(tiny.c_str());
 }
@@ -100,7 +114,8 @@ TEST(StackBytes, VerboseSinkGetsFourArguments) {
   const uint32_t four = Word(reinterpret_cast<void*>(&FourArgumentCallback));
   uint32_t result = 0;
   gCallbackArguments[0] = nullptr;
-  EXPECT_EQ(CallAndMeasure(Plugin().Find("UNITED_Verbose"), &four, 1, &result), 4);
+  EXPECT_EQ(CallAndMeasure(Plugin().Find("UNITED_Verbose"), &four, 1, &result),
+            ListedBytes("UNITED_Verbose"));
   EXPECT_EQ(Word(gCallbackArguments[0]), 0x1000000u);
   EXPECT_STREQ(static_cast<const char*>(gCallbackArguments[1]), "VarnelTiff");
   EXPECT_NE(gCallbackArguments[2], nullptr);
@@ -112,9 +127,11 @@ TEST(StackBytes, OneArgumentSinksGetTheirText) {
   uint32_t result = 0;
   const std::string missing = ProgramFolder() + "no such file.tif";
   const uint32_t arguments[] = {Word(missing.c_str()), one};
-  EXPECT_EQ(CallAndMeasure(Plugin().Find("IMPORT_ImageInformation"), arguments, 2, &result), 8);
+  EXPECT_EQ(CallAndMeasure(Plugin().Find("IMPORT_ImageInformation"), arguments, 2, &result),
+            ListedBytes("IMPORT_ImageInformation"));
   EXPECT_EQ(std::string(static_cast<const char*>(gCallbackArguments[0])).size(), 80u);
-  EXPECT_EQ(CallAndMeasure(Plugin().Find("IMPORT_SupportedExtensions"), &one, 1, &result), 4);
+  EXPECT_EQ(CallAndMeasure(Plugin().Find("IMPORT_SupportedExtensions"), &one, 1, &result),
+            ListedBytes("IMPORT_SupportedExtensions"));
   EXPECT_STREQ(static_cast<const char*>(gCallbackArguments[0]), "tiff");
 }
 
