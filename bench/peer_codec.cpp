@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "reader/widen_pixels.h"
+#include "reader/pixel_layouts.h"
 
 namespace {
 

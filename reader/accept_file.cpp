@@ -44,18 +44,20 @@ bool TTiffDecoder::ChooseColourClass() {
   const int32_t width = static_cast<int32_t>(widthValue);
   fullColour = redGreenBlue || withAlpha || first == 16;
   if (redGreenBlue) {
-    imagePitch = width * 3;
+    pixelLayout = TPixelLayout::RedGreenBlue;
   } else if (withAlpha) {
-    imagePitch = width * 4;
+    pixelLayout = TPixelLayout::RedGreenBlueAlpha;
   } else if (first == 1) {
-    imagePitch = (width + 7) / 8;
+    pixelLayout = TPixelLayout::OneBit;
   } else if (first == 4) {
-    imagePitch = (width + 1) / 2;
+    pixelLayout = TPixelLayout::FourBit;
   } else if (first == 8) {
-    imagePitch = width;
+    pixelLayout = TPixelLayout::OneByte;
   } else {
-    imagePitch = width * 2;  // the FM-TOWNS colour words
+    pixelLayout = TPixelLayout::ColourWord;  // the FM-TOWNS colour words
   }
+  // Rows end on a byte boundary.
+  imagePitch = static_cast<int32_t>((int64_t{width} * RowOf(pixelLayout).fileBits + 7) / 8);
   return true;
 }
 

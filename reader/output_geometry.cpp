@@ -102,7 +102,7 @@ bool TTiffDecoder::PrepareOutput() {
   outWidth = (srcWidth + step - 1) >> shift;
   outHeight = (srcHeight + step - 1) >> shift;
 
-  const int pixelBytes = fullColour ? 4 : 1;
+  const int pixelBytes = RowOf(pixelLayout).outBytes;
   srcRowBytes = srcWidth * pixelBytes;
   outRowBytes = outWidth * pixelBytes;
   if (!fullColour) {
@@ -120,7 +120,7 @@ bool TTiffDecoder::PrepareOutput() {
       size > std::numeric_limits<ptrdiff_t>::max()) {
     return false;
   }
-  ChoosePixelLayout();
+  ChooseByteOrder();
   const int64_t stripAt = static_cast<uint32_t>(stripOffset);
   outputCleared =
       !(compression != kCompressionLZW && stripOffsets.count <= 1 && !IsTiled() &&

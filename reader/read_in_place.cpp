@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "lzw/lzw_compressor.h"
+#include "reader/pixel_layouts.h"
 #include "reader/reversed_bits.h"
 #include "reader/tiff_decoder.h"
-#include "reader/widen_pixels.h"
 
 namespace {
 
@@ -26,24 +26,11 @@ bool TTiffDecoder::CanReadInPlace() const {
          int64_t{srcHeight} * StripRowBytes() <= TLZWCompressor::MaxFlatCapacity;
 }
 
-// Strip bytes per row: whole bytes of 1-bit and 4-bit rows, 3 bytes of a red-green-blue pixel,
-// 4 of one with alpha and 2 of a colour word for 4 output bytes.
+// Image bytes per row: the row's pixels (with the padding pixels of 1-bit and 4-bit rows) in the
+// bits the layout gives each.
 int64_t TTiffDecoder::StripRowBytes() const {
-  switch (pixelLayout) {
-    case TPixelLayout::OneBit:
-      return srcRowBytes / 8;
-    case TPixelLayout::FourBit:
-      return srcRowBytes / 2;
-    case TPixelLayout::RedGreenBlue:
-      return srcRowBytes / 4 * 3;
-    case TPixelLayout::ColourWord:
-      return srcRowBytes / 2;
-    case TPixelLayout::RedGreenBlueAlpha:
-    case TPixelLayout::OneByte:
-    case TPixelLayout::None:
-      break;
-  }
-  return srcRowBytes;
+  const TPixelLayoutRow& layout = RowOf(pixelLayout);
+  return int64_t{srcRowBytes} / layout.outBytes * layout.fileBits / 8;
 }
 
 // Reads the strip into the rows from `row` to `rowEnd`, which are zero: pixels where the data
@@ -77,8 +64,9 @@ void TTiffDecoder::ReadStripInPlace(TLZWCompressor* lzw) {
     if (leftEnd > leftFrom) std::memset(leftFrom, 0, static_cast<size_t>(leftEnd - leftFrom));
   }
 
-  const int64_t pixelsDone = written / (fullColour ? 4 : 1);
-  const int32_t rowPixels = fullColour ? srcRowBytes / 4 : srcRowBytes;
+  const int32_t pixelBytes = RowOf(pixelLayout).outBytes;
+  const int64_t pixelsDone = written / pixelBytes;
+  const int32_t rowPixels = srcRowBytes / pixelBytes;
   row += static_cast<int32_t>(pixelsDone / rowPixels);
   column = static_cast<int32_t>(pixelsDone % rowPixels);
   outRow = start + (pixelsDone / rowPixels) * outRowBytes;
@@ -104,13 +92,11 @@ int64_t TTiffDecoder::WidenInPlace(uint8_t* to, const uint8_t* from, int64_t cou
     if (to != from) std::memmove(to, from, static_cast<size_t>(count));
     return count;
   }
-  // The last pixel of a full-colour block reads one byte past its three.
-  uint8_t block[kBlockBytes + 1];
+  uint8_t block[kBlockBytes];
   int64_t written = 0;
   for (int64_t i = 0; i < count; i += kBlockBytes) {
     const int64_t n = std::min(kBlockBytes, count - i);
     std::memcpy(block, from + i, static_cast<size_t>(n));
-    block[n] = 0;
     written += WidenPixels(pixelLayout, to + written, block, n);
   }
   return written;

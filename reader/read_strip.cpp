@@ -18,23 +18,10 @@ constexpr int kTypeShort = 3;
 constexpr int kTypeLong = 4;
 }  // namespace
 
-// How StoreByte turns image bytes into pixels; chosen before the output is allocated. FillOrder
-// 2 reverses the bits of every byte from the file, whatever the depth, as libtiff writes and reads
-// them; differencing is undone only in LZW data.
-void TTiffDecoder::ChoosePixelLayout() {
-  if (bitsPerSample[0] == 1) {
-    pixelLayout = TPixelLayout::OneBit;
-  } else if (bitsPerSample[0] == 4) {
-    pixelLayout = TPixelLayout::FourBit;
-  } else if (bitsPerSample[0] == 8 && samplesPerPixel == 4) {
-    pixelLayout = TPixelLayout::RedGreenBlueAlpha;
-  } else if (bitsPerSample[0] == 8) {
-    pixelLayout = fullColour ? TPixelLayout::RedGreenBlue : TPixelLayout::OneByte;
-  } else if (bitsPerSample[0] == 16) {
-    pixelLayout = TPixelLayout::ColourWord;
-  } else {
-    pixelLayout = TPixelLayout::None;
-  }
+// How image bytes are read before they become pixels; chosen before the output is allocated.
+// FillOrder 2 reverses the bits of every byte from the file, whatever the depth, as libtiff
+// writes and reads them; differencing is undone only in LZW data.
+void TTiffDecoder::ChooseByteOrder() {
   reverseBits = fillOrder == 2;
   predicting = compression == kCompressionLZW && predictor == 2;
 }
@@ -107,8 +94,7 @@ void TTiffDecoder::ReadStrips(TLZWCompressor* lzw) {
 
 // File bytes of one row of a tile: its pixels, the last byte filled up with padding bits.
 int64_t TTiffDecoder::TileRowBytes() const {
-  const int64_t bitsPerPixel = int64_t{bitsPerSample[0]} * std::max<int>(samplesPerPixel, 1);
-  return (int64_t{tileWidth} * bitsPerPixel + 7) / 8;
+  return (int64_t{tileWidth} * RowOf(pixelLayout).fileBits + 7) / 8;
 }
 
 // Tiles run left to right, then top to bottom; each is read like a strip of its own rows, and
@@ -172,16 +158,14 @@ void TTiffDecoder::StartRows(int32_t firstRow, int32_t endRow) {
   row = firstRow;
   rowEnd = endRow;
   columnOrigin = 0;
-  columnEnd = keepEnd = fullColour ? srcRowBytes / 4 : srcRowBytes;
+  columnEnd = keepEnd = srcRowBytes / RowOf(pixelLayout).outBytes;
   column = 0;
   sampleAccum = 0;
   sampleCount = 0;
   outRow = pixels + static_cast<std::ptrdiff_t>(firstRow >> shift) * outRowBytes;
   stripComplete = firstRow >= endRow;
   if (predicting) {
-    const int sampleBytes = bitsPerSample[0] / 8;
-    predictorStage.Start(dataRowBytes, sampleBytes * std::max<int>(samplesPerPixel, 1),
-                         sampleBytes);
+    predictorStage.Start(dataRowBytes, RowOf(pixelLayout).fileBits / 8, bitsPerSample[0] / 8);
   }
 }
 
@@ -191,9 +175,9 @@ void TTiffDecoder::StartRows(int32_t firstRow, int32_t endRow) {
 void TTiffDecoder::StartTile(int32_t left, int32_t top) {
   StartRows(top, static_cast<int32_t>(std::min<int64_t>(top + int64_t{tileLength}, srcHeight)));
   columnOrigin = column = left;
-  const int64_t rowPixels = pixelLayout == TPixelLayout::OneBit    ? dataRowBytes * 8
-                            : pixelLayout == TPixelLayout::FourBit ? dataRowBytes * 2
-                                                                   : tileWidth;
+  // The row's pixels and, in a 1-bit or 4-bit row, its padding pixels.
+  const int32_t bits = RowOf(pixelLayout).fileBits;
+  const int64_t rowPixels = bits != 0 ? dataRowBytes * 8 / bits : tileWidth;
   columnEnd = static_cast<int32_t>(left + rowPixels);
   keepEnd = static_cast<int32_t>(std::min<int64_t>(left + int64_t{tileWidth}, srcWidth));
 }

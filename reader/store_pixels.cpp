@@ -10,20 +10,11 @@
 namespace {
 
 // 0x00RRGGBB in memory order: blue, green, red, 0.
-inline void PutColour(uint8_t* place, uint32_t red, uint32_t green, uint32_t blue) {
-  place[0] = static_cast<uint8_t>(blue);
-  place[1] = static_cast<uint8_t>(green);
-  place[2] = static_cast<uint8_t>(red);
-  place[3] = 0;
-}
-
-// Little-endian 15-bit words: green in bits 10-14, red in 5-9, blue in 0-4. Returns 0x00RRGGBB.
-inline uint32_t ColourOfWord(uint32_t word) {
-  return (word >> 5 & 31) * 8 << 16 | (word >> 10 & 31) * 8 << 8 | (word & 31) * 8;
-}
-
 inline void PutPixel(uint8_t* place, uint32_t value) {
-  PutColour(place, value >> 16 & 255, value >> 8 & 255, value & 255);
+  place[0] = static_cast<uint8_t>(value);
+  place[1] = static_cast<uint8_t>(value >> 8);
+  place[2] = static_cast<uint8_t>(value >> 16);
+  place[3] = 0;
 }
 
 }  // namespace
@@ -156,33 +147,9 @@ int TTiffDecoder::StorePredictedBytes(const uint8_t* bytes, size_t count) {
 // many whole pixels as `count` bytes hold, and returns the bytes used (0 when not even one pixel
 // fits).
 size_t TTiffDecoder::SkipRowRun(size_t count) {
-  const auto left = static_cast<size_t>(columnEnd - column);
-  size_t pixels = 0;
-  size_t used = 0;
-  switch (pixelLayout) {
-    case TPixelLayout::OneBit:
-      used = std::min(count, left / 8), pixels = 8 * used;
-      break;
-    case TPixelLayout::FourBit:
-      used = std::min(count, left / 2), pixels = 2 * used;
-      break;
-    case TPixelLayout::OneByte:
-      used = pixels = std::min(count, left);
-      break;
-    case TPixelLayout::RedGreenBlue:
-      pixels = std::min(count / 3, left), used = 3 * pixels;
-      break;
-    case TPixelLayout::RedGreenBlueAlpha:
-      pixels = std::min(count / 4, left), used = 4 * pixels;
-      break;
-    case TPixelLayout::ColourWord:
-      pixels = std::min(count / 2, left), used = 2 * pixels;
-      break;
-    case TPixelLayout::None:
-      break;
-  }
-  if (pixels != 0) AdvanceColumns(static_cast<int32_t>(pixels));
-  return used;
+  const TPixelRun run = WholePixels(pixelLayout, count, static_cast<size_t>(columnEnd - column));
+  if (run.pixels != 0) AdvanceColumns(static_cast<int32_t>(run.pixels));
+  return run.bytes;
 }
 
 // Full size only: converts as many whole pixels as `count` bytes hold, at most `room`, from the
@@ -190,55 +157,11 @@ size_t TTiffDecoder::SkipRowRun(size_t count) {
 // and 4-bit images hold whole bytes, so their runs never split a byte; only a tile cut by the
 // image's right edge leaves part of a byte to the one-byte path.
 size_t TTiffDecoder::StoreRowRun(const uint8_t* bytes, size_t count, int32_t room) {
-  size_t pixels = 0;
-  size_t used = 0;
-  switch (pixelLayout) {
-    case TPixelLayout::OneBit: {
-      const size_t whole = std::min<size_t>(count, static_cast<size_t>(room) / 8);
-      uint8_t* out = outRow + column;
-      for (size_t i = 0; i < whole; ++i, out += 8) std::memcpy(out, kBitPixels.table[bytes[i]], 8);
-      used = whole, pixels = 8 * whole;
-      break;
-    }
-    case TPixelLayout::FourBit: {
-      const size_t whole = std::min<size_t>(count, static_cast<size_t>(room) / 2);
-      uint8_t* out = outRow + column;
-      for (size_t i = 0; i < whole; ++i, out += 2) {
-        out[0] = bytes[i] & 15;
-        out[1] = bytes[i] >> 4;
-      }
-      used = whole, pixels = 2 * whole;
-      break;
-    }
-    case TPixelLayout::OneByte:
-      pixels = used = std::min<size_t>(count, static_cast<size_t>(room));
-      std::memcpy(outRow + column, bytes, used);
-      break;
-    case TPixelLayout::RedGreenBlue:
-    case TPixelLayout::RedGreenBlueAlpha: {
-      // Three bytes a pixel, or four with an alpha, which is dropped.
-      const size_t stride = pixelLayout == TPixelLayout::RedGreenBlue ? 3 : 4;
-      pixels = std::min<size_t>(count / stride, static_cast<size_t>(room));
-      uint8_t* out = outRow + 4 * static_cast<size_t>(column);
-      for (size_t i = 0; i < pixels; ++i) {
-        const uint8_t* pixel = bytes + stride * i;
-        PutColour(out + 4 * i, pixel[0], pixel[1], pixel[2]);
-      }
-      used = stride * pixels;
-      break;
-    }
-    case TPixelLayout::ColourWord: {
-      pixels = std::min<size_t>(count / 2, static_cast<size_t>(room));
-      uint8_t* out = outRow + 4 * static_cast<size_t>(column);
-      for (size_t i = 0; i < pixels; ++i)
-        PutPixel(out + 4 * i, ColourOfWord(bytes[2 * i] | uint32_t{bytes[2 * i + 1]} << 8));
-      used = 2 * pixels;
-      break;
-    }
-    case TPixelLayout::None:
-      break;
-  }
-  if (pixels == 0) return 0;
-  AdvanceColumns(static_cast<int32_t>(pixels));
-  return used;
+  const TPixelRun run = WholePixels(pixelLayout, count, static_cast<size_t>(room));
+  if (run.pixels == 0) return 0;
+  const TPixelLayoutRow& layout = RowOf(pixelLayout);
+  layout.convert(outRow + static_cast<size_t>(layout.outBytes) * static_cast<size_t>(column), bytes,
+                 run.pixels);
+  AdvanceColumns(static_cast<int32_t>(run.pixels));
+  return run.bytes;
 }

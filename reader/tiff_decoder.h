@@ -11,7 +11,7 @@
 
 #include "reader/predictor.h"
 #include "reader/refusal.h"
-#include "reader/widen_pixels.h"
+#include "reader/pixel_layouts.h"
 
 class TLZWCompressor;
 
@@ -162,7 +162,7 @@ class TTiffDecoder {
   void StartTile(int32_t left, int32_t top);
   void ReadStripBytes(int64_t offset, int64_t byteCount, TLZWCompressor* lzw);
   bool FillChunk();
-  void ChoosePixelLayout();
+  void ChooseByteOrder();
   bool CanReadInPlace() const;
   int64_t StripRowBytes() const;
   void ReadStripInPlace(TLZWCompressor* lzw);
