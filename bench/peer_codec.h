@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/host_records.h"
 #include "bench/bench_files.h"
-#include "writer/host_image.h"
 
 // Opens, reads the one strip with TIFFReadEncodedStrip, converts it into a new buffer in the
 // host's layout and closes. Returns the buffer (std::free it) or null on failure.

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     }
     TTiffDecoder decoder;
     decoder.infoOnly = true;
-    if (decoder.Decode(argv[i]) && decoder.compression == 5) {
+    if (decoder.Decode(argv[i]) && decoder.compression == kCompressionLZW) {
       const bool tiled = decoder.tileWidth != 0;
       const auto offset = static_cast<uint32_t>(tiled ? decoder.tileOffset : decoder.stripOffset);
       const auto count =

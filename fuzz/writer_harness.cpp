@@ -16,7 +16,7 @@ namespace {
 constexpr char kKeep[] = "an existing file";
 
 int32_t gStopRow = 0;
-int32_t VARNELTIFF_CALLBACK StopAtRow(int32_t row) {
+int32_t PLUGIN_CALL StopAtRow(int32_t row) {
   return row == gStopRow ? 1 : 0;
 }
 

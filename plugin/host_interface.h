@@ -1,31 +1,16 @@
-// What crosses the boundary with the host: the calling convention, the callbacks and the
-// entry points, all with C linkage. On the 32-bit Windows target every entry point and callback
-// is __stdcall: arguments pushed right to left, removed by the called function.
+// The entry points the plug-in offers the host, all with C linkage and the host's calling
+// convention; the records and callbacks they pass are the host's own (base/host_records.h).
 #pragma once
 
 #include <cstdint>
 
-#include "writer/host_image.h"
-#include "writer/tiff_encoder.h"
-
-#if defined(_WIN32) && !defined(_WIN64)
-#define PLUGIN_CALL __stdcall
-#else
-#define PLUGIN_CALL
-#endif
+#include "base/host_records.h"
 
 #if defined(_WIN32)
 #define PLUGIN_EXPORT extern "C"
 #else
 #define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
-
-// Host callbacks. Texts are zero-terminated Shift-JIS, valid only during the call.
-using ExtensionSink = void(PLUGIN_CALL*)(const char* extension);
-using InfoSink = void(PLUGIN_CALL*)(const char* text);
-using VerboseSink = void(PLUGIN_CALL*)(int32_t version, const char* name, const char* copyright,
-                                       const char* description);
-// ProgressSink (row about to be written, 1-based; nonzero stops) comes with the writer.
 
 // The interface version both sides answer, and the plug-in's own version value.
 constexpr int32_t kInterfaceVersion = 0x10000;

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int kCompressionNone = 1;
-constexpr int kCompressionLZW = 5;
-constexpr int kPhotometricRGB = 2;
 constexpr int32_t kLargestSide = 32767;
 
 // Tiles are meant to be a few hundred pixels; TIFF wants multiples of 16. A tile may be as large
@@ -40,7 +37,8 @@ bool TTiffDecoder::ChooseColourClass() {
   const bool redGreenBlue = samples == 3 && allEight(3);
   // Red, green, blue and one extra sample (alpha, associated or not): the extra is dropped.
   const bool withAlpha = samples == 4 && allEight(4) && photometric == kPhotometricRGB &&
-                         extraSampleCount == 1 && extraSamples >= 0 && extraSamples <= 2;
+                         extraSampleCount == 1 && extraSamples >= kExtraUnspecified &&
+                         extraSamples <= kExtraUnassociatedAlpha;
   const int32_t width = static_cast<int32_t>(widthValue);
   fullColour = redGreenBlue || withAlpha || first == 16;
   if (redGreenBlue) {
@@ -65,15 +63,15 @@ bool TTiffDecoder::ChooseColourClass() {
 // they were; so would extra samples of any kind but the one alpha of a full-colour image.
 bool TTiffDecoder::CheckSamples() {
   switch (static_cast<uint16_t>(photometric)) {
-    case 5:
+    case kPhotometricCMYK:
       return Refuse(TRefusal::Cmyk);
-    case 6:
+    case kPhotometricYCbCr:
       return Refuse(TRefusal::YCbCr);
-    case 8:
+    case kPhotometricCIELab:
       return Refuse(TRefusal::CieLab);
-    case 9:
+    case kPhotometricICCLab:
       return Refuse(TRefusal::IccLab);
-    case 10:
+    case kPhotometricITULab:
       return Refuse(TRefusal::ItuLab);
     default:
       break;
@@ -98,23 +96,24 @@ bool TTiffDecoder::IsOldStyleLzw() {
   uint32_t offset = 0;
   uint8_t start[2];
   if (!ReadStripValue(offsets, 0, offset) || ReadAt(offset, start, 2) < 2) return false;
-  if (fillOrder == 2) ReverseBits(start, 2);
+  if (fillOrder == kFillOrderLowBitFirst) ReverseBits(start, 2);
   return start[0] == 0 && (start[1] & 1) != 0;
 }
 
 bool TTiffDecoder::CheckDataLayout() {
   // Separate planes (PlanarConfiguration 2) keep each colour channel in strips of its own; read
   // as interleaved samples they would scramble the picture.
-  if (planarConfig == 2 && samplesPerPixel > 1) return Refuse(TRefusal::SeparatePlanes);
+  if (planarConfig == kPlanarSeparate && samplesPerPixel > 1)
+    return Refuse(TRefusal::SeparatePlanes);
   if (compression != 0 && compression != kCompressionNone && compression != kCompressionLZW)
     return Refuse(TRefusal::Compression, static_cast<uint16_t>(compression));
   // The predictor belongs to the compression: stored data is taken as it is, whatever the tag
   // says. Differencing is defined for whole bytes and 16-bit values only.
   if (compression == kCompressionLZW) {
     const int used = static_cast<uint16_t>(predictor);
-    if (used == 2 && bitsPerSample[0] < 8)
+    if (used == kPredictorHorizontal && bitsPerSample[0] < 8)
       return Refuse(TRefusal::PredictorDepth, bitsPerSample[0]);
-    if (used > 2) return Refuse(TRefusal::Predictor, used);
+    if (used > kPredictorHorizontal) return Refuse(TRefusal::Predictor, used);
     if (IsOldStyleLzw()) return Refuse(TRefusal::OldStyleLzw);
   }
   if (IsTiled()) {

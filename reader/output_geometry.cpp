@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kCompressionLZW = 5;
-
 // The 16-colour map of 4-bit files without one, as 4-bit red, green and blue levels: bit 0 of
 // the index is blue, bit 1 red, bit 2 green; 9 to 15 are 1 to 7 at full intensity, 8 is grey.
 constexpr uint8_t kBuiltInLevels[16][3] = {{0, 0, 0},  {0, 0, 8},   {8, 0, 0},   {8, 0, 8},

@@ -9,19 +9,6 @@
 
 namespace {
 
-constexpr int kTypeByte = 1;
-constexpr int kTypeShort = 3;
-constexpr int kTypeLong = 4;
-constexpr int kStripOffsetsTag = 273;
-constexpr int kStripByteCountsTag = 279;
-constexpr int kPredictorTag = 317;
-constexpr int kColorMapTag = 320;
-constexpr int kTileWidthTag = 322;
-constexpr int kTileLengthTag = 323;
-constexpr int kTileOffsetsTag = 324;
-constexpr int kTileByteCountsTag = 325;
-constexpr int kExtraSamplesTag = 338;
-
 // Where one tag's value goes: `count` values of `width` bytes (2 or 4).
 struct TSlot {
   void* values;
@@ -60,8 +47,8 @@ void SetSlotValue(const TSlot& slot, int index, uint32_t value) {
 // Integer values are converted one by one, so that a SHORT array in a LONG slot gives its first
 // value; other types lay their little-endian bytes over the slot's leading bytes.
 void FillSlot(const TSlot& slot, int type, int64_t byteCount, const uint8_t* bytes) {
-  if (type == kTypeByte || type == kTypeShort || type == kTypeLong) {
-    const int typeSize = type == kTypeByte ? 1 : type == kTypeShort ? 2 : 4;
+  if (type == kByteField || type == kShortField || type == kLongField) {
+    const int typeSize = FieldTypeSize(type);
     for (int i = 0; i < byteCount / typeSize; ++i) {
       SetSlotValue(slot, i, ReadLittleEndian(bytes + i * typeSize, typeSize));
     }
@@ -77,33 +64,19 @@ void FillSlot(const TSlot& slot, int type, int64_t byteCount, const uint8_t* byt
 
 }  // namespace
 
-int TTiffDecoder::TypeSize(int type) {
-  switch (type) {
-    case 1:  // BYTE
-    case 2:  // ASCII
-      return 1;
-    case 3:  // SHORT
-      return 2;
-    case 4:  // LONG
-      return 4;
-    case 5:  // RATIONAL
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 bool TTiffDecoder::ParseHeader() {
   if (!MeasureFile()) return Refuse(TRefusal::CannotOpen);
   ClearTagSlots();
 
-  uint8_t header[8] = {};
+  uint8_t header[kHeaderSize] = {};
   if (ReadAt(0, header, sizeof header) < sizeof header) return Refuse(TRefusal::TooShort);
-  if (header[0] == 'M' && header[1] == 'M') return Refuse(TRefusal::MotorolaByteOrder);
-  if (header[0] != 'I' || header[1] != 'I') return Refuse(TRefusal::NotTiff);
+  if (header[0] == kMotorolaByteOrder && header[1] == kMotorolaByteOrder)
+    return Refuse(TRefusal::MotorolaByteOrder);
+  if (header[0] != kIntelByteOrder || header[1] != kIntelByteOrder)
+    return Refuse(TRefusal::NotTiff);
   const uint32_t magic = ReadLittleEndian(header + 2, 2);
-  if (magic == 43) return Refuse(TRefusal::BigTiff);
-  if (magic != 42) return Refuse(TRefusal::MagicNumber, magic);
+  if (magic == kBigTiffMagic) return Refuse(TRefusal::BigTiff);
+  if (magic != kTiffMagic) return Refuse(TRefusal::MagicNumber, magic);
   // Offsets in the file are unsigned 32-bit values counted from its start.
   if (!ReadDirectory(ReadLittleEndian(header + 4, 4))) return Refuse(TRefusal::NoDirectory);
 
@@ -161,12 +134,13 @@ bool TTiffDecoder::ReadDirectory(int64_t offset) {
   if (ReadAt(offset, countBytes, sizeof countBytes) < sizeof countBytes) return false;
   const int entryCount = std::min(static_cast<int>(ReadLittleEndian(countBytes, 2)), 4096);
   constexpr int kBlockEntries = 64;
-  uint8_t block[12 * kBlockEntries];
+  uint8_t block[kEntrySize * kBlockEntries];
   for (int first = 0; first < entryCount; first += kBlockEntries) {
     const int wanted = std::min(kBlockEntries, entryCount - first);
-    const size_t got = ReadAt(offset + 2 + 12 * int64_t{first}, block, size_t(12 * wanted));
-    const int complete = static_cast<int>(got / 12);
-    for (int i = 0; i < complete; ++i) ApplyEntry(block + 12 * i);
+    const size_t got =
+        ReadAt(offset + 2 + kEntrySize * int64_t{first}, block, size_t(kEntrySize * wanted));
+    const int complete = static_cast<int>(got / kEntrySize);
+    for (int i = 0; i < complete; ++i) ApplyEntry(block + kEntrySize * i);
     if (complete < wanted) break;
   }
   return true;
@@ -178,52 +152,52 @@ void TTiffDecoder::ApplyEntry(const uint8_t* entry) {
   TSlot slot;
   TSlot more = {nullptr, 0, 0};
   switch (tag) {
-    case 254:
+    case kNewSubfileTypeTag:
       slot = {&newSubfileType, 4, 1};
       break;
-    case 256:
+    case kImageWidthTag:
       slot = {&imageWidth, 2, 1};
       more = {&widthValue, 4, 1};  // the whole value, so that 65636 is not taken for 100
       break;
-    case 257:
+    case kImageLengthTag:
       slot = {&imageLength, 2, 1};
       more = {&lengthValue, 4, 1};
       break;
-    case 258:
+    case kBitsPerSampleTag:
       slot = {bitsPerSample, 2, 3};
       more = {sampleBits, 2, 4};  // the fourth sample's bits too: alpha
       break;
-    case 259:
+    case kCompressionTag:
       slot = {&compression, 2, 1};
       break;
-    case 262:
+    case kPhotometricTag:
       slot = {&photometric, 2, 1};
       break;
-    case 266:
+    case kFillOrderTag:
       slot = {&fillOrder, 2, 1};
       break;
     case kStripOffsetsTag:
       slot = {&stripOffset, 4, 1};
       break;  // the first strip's offset
-    case 277:
+    case kSamplesPerPixelTag:
       slot = {&samplesPerPixel, 2, 1};
       break;
-    case 278:
+    case kRowsPerStripTag:
       slot = {&rowsPerStrip, 4, 1};
       break;
     case kStripByteCountsTag:
       slot = {&stripByteCount, 4, 1};
       break;  // the first strip's byte count
-    case 281:
+    case kMaxSampleValueTag:
       slot = {maxSampleValue, 2, 4};
       break;
-    case 282:
+    case kXResolutionTag:
       slot = {xResolution, 4, 2};
       break;  // numerator, denominator
-    case 283:
+    case kYResolutionTag:
       slot = {yResolution, 4, 2};
       break;
-    case 284:
+    case kPlanarConfigurationTag:
       slot = {&planarConfig, 2, 1};
       break;
     case kPredictorTag:
@@ -265,12 +239,12 @@ void TTiffDecoder::ApplyEntry(const uint8_t* entry) {
   }
   const auto count = static_cast<int32_t>(ReadLittleEndian(entry + 4, 4));
   if (tag == kExtraSamplesTag) extraSampleCount = count;
-  const int typeSize = TypeSize(type);
+  const int typeSize = FieldTypeSize(type);
   const int64_t size = int64_t{typeSize} * count;
   if (size <= 0) return;
 
   // Only the part of the value that reaches the slots is read.
-  const bool integers = type == kTypeByte || type == kTypeShort || type == kTypeLong;
+  const bool integers = type == kByteField || type == kShortField || type == kLongField;
   const auto wantedFor = [&](const TSlot& target) {
     return integers ? std::min<int64_t>(count, target.count) * typeSize
                     : std::min<int64_t>(size, int64_t{target.count} * target.width);

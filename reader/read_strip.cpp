@@ -12,18 +12,12 @@
 #include "reader/reversed_bits.h"
 #include "reader/tiff_decoder.h"
 
-namespace {
-constexpr int kCompressionLZW = 5;
-constexpr int kTypeShort = 3;
-constexpr int kTypeLong = 4;
-}  // namespace
-
 // How image bytes are read before they become pixels; chosen before the output is allocated.
 // FillOrder 2 reverses the bits of every byte from the file, whatever the depth, as libtiff
 // writes and reads them; differencing is undone only in LZW data.
 void TTiffDecoder::ChooseByteOrder() {
-  reverseBits = fillOrder == 2;
-  predicting = compression == kCompressionLZW && predictor == 2;
+  reverseBits = fillOrder == kFillOrderLowBitFirst;
+  predicting = compression == kCompressionLZW && predictor == kPredictorHorizontal;
 }
 
 bool TTiffDecoder::ReadStrip() {
@@ -131,7 +125,7 @@ void TTiffDecoder::ReadTiles(TLZWCompressor* lzw) {
 // Value `index` of a strip array: SHORT or LONG values, inline in the value field when they fit
 // there. False for other types, an index past the array, or a value past the end of the file.
 bool TTiffDecoder::ReadStripValue(TStripArray& array, int64_t index, uint32_t& value) {
-  const int width = array.type == kTypeShort ? 2 : array.type == kTypeLong ? 4 : 0;
+  const int width = array.type == kShortField ? 2 : array.type == kLongField ? 4 : 0;
   if (width == 0 || index < 0 || index >= array.count) return false;
   if (int64_t{width} * array.count <= 4) {
     value = width == 4 ? array.valueField : array.valueField >> (16 * index) & 0xFFFF;

@@ -5,10 +5,6 @@
 
 #include "reader/tiff_decoder.h"
 
-namespace {
-constexpr int kPhotometricBlackIsZero = 1;
-}  // namespace
-
 std::vector<std::string> TTiffDecoder::ReadingNotes() const {
   std::vector<std::string> notes;
   if (refusal != TRefusal::None) return notes;

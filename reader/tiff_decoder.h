@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/tiff_format.h"
+#include "reader/pixel_layouts.h"
 #include "reader/predictor.h"
 #include "reader/refusal.h"
-#include "reader/pixel_layouts.h"
 
 class TLZWCompressor;
 
@@ -140,7 +141,6 @@ class TTiffDecoder {
   size_t ReadAt(int64_t offset, void* destination, size_t size);
 
   // Directory walk.
-  static int TypeSize(int type);
   void ClearTagSlots();
   bool ReadDirectory(int64_t offset);
   void ApplyEntry(const uint8_t* entry);

@@ -23,6 +23,8 @@ cat >"$work/draw.cpp" <<'PROGRAM'
 #include <string>
 #include <vector>
 
+#include "base/tiff_format.h"
+
 namespace {
 
 struct Entry {
@@ -36,19 +38,19 @@ void Put(std::vector<uint8_t>& bytes, uint32_t value, int size) {
 }
 
 Entry Shorts(uint16_t tag, std::vector<uint32_t> values) {
-  Entry entry{tag, 3, static_cast<uint32_t>(values.size()), {}};
+  Entry entry{tag, kShortField, static_cast<uint32_t>(values.size()), {}};
   for (uint32_t value : values) Put(entry.value, value, 2);
   return entry;
 }
 
 Entry Long(uint16_t tag, uint32_t value) {
-  Entry entry{tag, 4, 1, {}};
+  Entry entry{tag, kLongField, 1, {}};
   Put(entry.value, value, 4);
   return entry;
 }
 
 Entry Rational(uint16_t tag, uint32_t numerator, uint32_t denominator) {
-  Entry entry{tag, 5, 1, {}};
+  Entry entry{tag, kRationalField, 1, {}};
   Put(entry.value, numerator, 4);
   Put(entry.value, denominator, 4);
   return entry;
@@ -59,26 +61,26 @@ bool WriteTiff(const std::string& path, int width, int height, std::vector<uint3
                int photometric, const std::vector<uint8_t>& strip,
                const std::vector<uint32_t>& colourMap = {}) {
   std::vector<Entry> entries = {
-      Shorts(256, {static_cast<uint32_t>(width)}),
-      Shorts(257, {static_cast<uint32_t>(height)}),
-      Shorts(258, bits),
-      Shorts(259, {1}),
-      Shorts(262, {static_cast<uint32_t>(photometric)}),
-      Long(273, 0),  // filled in below
-      Shorts(277, {static_cast<uint32_t>(bits.size())}),
-      Long(278, static_cast<uint32_t>(height)),
-      Long(279, static_cast<uint32_t>(strip.size())),
-      Rational(282, 72, 1),
-      Rational(283, 72, 1),
-      Shorts(284, {1}),
+      Shorts(kImageWidthTag, {static_cast<uint32_t>(width)}),
+      Shorts(kImageLengthTag, {static_cast<uint32_t>(height)}),
+      Shorts(kBitsPerSampleTag, bits),
+      Shorts(kCompressionTag, {kCompressionNone}),
+      Shorts(kPhotometricTag, {static_cast<uint32_t>(photometric)}),
+      Long(kStripOffsetsTag, 0),  // filled in below
+      Shorts(kSamplesPerPixelTag, {static_cast<uint32_t>(bits.size())}),
+      Long(kRowsPerStripTag, static_cast<uint32_t>(height)),
+      Long(kStripByteCountsTag, static_cast<uint32_t>(strip.size())),
+      Rational(kXResolutionTag, 72, 1),
+      Rational(kYResolutionTag, 72, 1),
+      Shorts(kPlanarConfigurationTag, {kPlanarChunky}),
   };
-  if (!colourMap.empty()) entries.push_back(Shorts(320, colourMap));
+  if (!colourMap.empty()) entries.push_back(Shorts(kColorMapTag, colourMap));
   const uint32_t directoryEnd = static_cast<uint32_t>(8 + 2 + 12 * entries.size() + 4);
   uint32_t valuesEnd = directoryEnd;
   for (const Entry& entry : entries) {
     if (entry.value.size() > 4) valuesEnd += static_cast<uint32_t>(entry.value.size());
   }
-  entries[5] = Long(273, valuesEnd);
+  entries[5] = Long(kStripOffsetsTag, valuesEnd);
 
   std::vector<uint8_t> file = {'I', 'I', 42, 0};
   Put(file, 8, 4);
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
 }
 PROGRAM
 
-g++ -std=c++20 -O2 -Wall -Wextra -o "$work/draw" "$work/draw.cpp"
+g++ -std=c++20 -O2 -Wall -Wextra -I"$here/.." -o "$work/draw" "$work/draw.cpp"
 "$work/draw" "$work"
 tiffcp -L -c lzw -r 144 "$work/sunset-source.tif" "$here/towns-colour16-lzw.tif"
 tiffcp -L -c lzw -r 150 "$work/mandelbrot-source.tif" "$here/palette-8bit-lzw.tif"

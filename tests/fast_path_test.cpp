@@ -133,7 +133,7 @@ std::vector<std::pair<std::string, Bytes>> StripData(int compression, size_t ima
   std::mt19937 random(seed);
   Bytes exact(imageBytes);
   for (uint8_t& byte : exact) byte = static_cast<uint8_t>(random() % 7 == 0 ? random() : 3);
-  if (compression == 1) {
+  if (compression == kCompressionNone) {
     return {{"exact", exact},
             {"short", Bytes(exact.begin(), exact.begin() + exact.size() / 2 + 1)},
             {"long",
@@ -168,41 +168,43 @@ TEST(FastPaths, AgreeOnRandomDamagedAndCutStrips) {
       for (const int compression : {1, 5}) {
         for (const auto& [name, data] : StripData(compression, imageBytes, seed++)) {
           TTiffBuilder file;
-          file.Add(256, kShort, {static_cast<uint32_t>(shape.width)});
-          file.Add(257, kShort, {static_cast<uint32_t>(shape.height)});
-          file.Add(258, kShort, kind.bits);
-          file.Add(259, kShort, {static_cast<uint32_t>(compression)});
-          file.Add(277, kShort, {static_cast<uint32_t>(kind.samples)});
-          file.Add(317, kShort, {static_cast<uint32_t>(kind.predictor)});
-          if (kind.samples == 4) file.Add(262, kShort, {2}).Add(338, kShort, {2});
+          file.Add(kImageWidthTag, kShort, {static_cast<uint32_t>(shape.width)});
+          file.Add(kImageLengthTag, kShort, {static_cast<uint32_t>(shape.height)});
+          file.Add(kBitsPerSampleTag, kShort, kind.bits);
+          file.Add(kCompressionTag, kShort, {static_cast<uint32_t>(compression)});
+          file.Add(kSamplesPerPixelTag, kShort, {static_cast<uint32_t>(kind.samples)});
+          file.Add(kPredictorTag, kShort, {static_cast<uint32_t>(kind.predictor)});
+          if (kind.samples == 4)
+            file.Add(kPhotometricTag, kShort, {2}).Add(kExtraSamplesTag, kShort, {2});
           if (shape.tileWidth != 0) {
             // Tiles, each a separate share of the same data; the third has no byte count.
             const int tiles = (shape.width + shape.tileWidth - 1) / shape.tileWidth *
                               ((shape.height + shape.tileLength - 1) / shape.tileLength);
             const auto [offsets, counts] = Shares(data.size(), tiles);
-            file.Add(322, kShort, {static_cast<uint32_t>(shape.tileWidth)});
-            file.Add(323, kShort, {static_cast<uint32_t>(shape.tileLength)});
-            file.AddDataOffsets(324, kLong, offsets);
-            file.Add(325, kLong, counts);
+            file.Add(kTileWidthTag, kShort, {static_cast<uint32_t>(shape.tileWidth)});
+            file.Add(kTileLengthTag, kShort, {static_cast<uint32_t>(shape.tileLength)});
+            file.AddDataOffsets(kTileOffsetsTag, kLong, offsets);
+            file.Add(kTileByteCountsTag, kLong, counts);
           } else if (shape.rowsPerStrip == 0) {
-            file.AddDataOffsets(273, kLong, {0});
-            file.Add(279, kLong, {static_cast<uint32_t>(data.size())});
+            file.AddDataOffsets(kStripOffsetsTag, kLong, {0});
+            file.Add(kStripByteCountsTag, kLong, {static_cast<uint32_t>(data.size())});
           } else {
             // Strips of every few rows, each a separate share of the same data; the third strip
             // has no byte count, so its rows stay zero.
             const int strips = (shape.height + shape.rowsPerStrip - 1) / shape.rowsPerStrip;
             const auto [offsets, counts] = Shares(data.size(), strips);
-            file.Add(278, kShort, {static_cast<uint32_t>(shape.rowsPerStrip)});
-            file.AddDataOffsets(273, kLong, offsets);
-            file.Add(279, kLong, counts);
+            file.Add(kRowsPerStripTag, kShort, {static_cast<uint32_t>(shape.rowsPerStrip)});
+            file.AddDataOffsets(kStripOffsetsTag, kLong, offsets);
+            file.Add(kStripByteCountsTag, kLong, counts);
           }
           file.data = data;
           TTempFile temp(file.Bytes());
-          ExpectSamePixels(temp.path, std::string(kind.name) + ", " + std::to_string(shape.width) +
-                                          "x" + std::to_string(shape.height) + "/" +
-                                          std::to_string(shape.rowsPerStrip) + "/" +
-                                          std::to_string(shape.tileWidth) +
-                                          (compression == 5 ? ", LZW " : ", stored ") + name);
+          ExpectSamePixels(temp.path,
+                           std::string(kind.name) + ", " + std::to_string(shape.width) + "x" +
+                               std::to_string(shape.height) + "/" +
+                               std::to_string(shape.rowsPerStrip) + "/" +
+                               std::to_string(shape.tileWidth) +
+                               (compression == kCompressionLZW ? ", LZW " : ", stored ") + name);
         }
       }
     }

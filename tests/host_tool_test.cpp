@@ -324,7 +324,7 @@ const ImportCase kImportCases[] = {
 std::vector<uint8_t> TiffOf(const ImportCase& c) {
   TTiffBuilder builder;
   builder.Image(c.width, c.height, c.bits, c.samples, c.strip);
-  if (!c.colourMap.empty()) builder.Add(320, kShort, c.colourMap);
+  if (!c.colourMap.empty()) builder.Add(kColorMapTag, kShort, c.colourMap);
   return builder.Bytes();
 }
 
@@ -979,7 +979,7 @@ TEST_F(HostToolTest, CheckNotesHowAReadableFileIsShown) {
        " (no colour map, so shown in the built-in 256 colours, not as grey)"},
       {TiffOf(kImportCases[5]), ""},
       {TiffOf(kImportCases[6]), std::string(" (") + kColourWordsNote + ")"},
-      {TTiffBuilder().Image(8, 1, {1}, 1, {0x0F}).Add(262, kShort, {1}).Bytes(),
+      {TTiffBuilder().Image(8, 1, {1}, 1, {0x0F}).Add(kPhotometricTag, kShort, {1}).Bytes(),
        " (1-bit shown white for 0 and black for 1, though its Photometric says 0 is black)"},
   };
   for (const auto& [bytes, note] : cases) {

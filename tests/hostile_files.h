@@ -86,7 +86,7 @@ inline void PutLittleEndian(TBytes& bytes, size_t at, uint32_t value, int width)
 }
 
 // A plain 4 x 2 8-bit image holding 1..8, with further entries.
-inline TTiffBuilder Plain(int compression = 1) {
+inline TTiffBuilder Plain(int compression = kCompressionNone) {
   TTiffBuilder builder;
   builder.Image(4, 2, {8}, 1, {1, 2, 3, 4, 5, 6, 7, 8}, compression);
   return builder;
@@ -108,14 +108,15 @@ inline TBytes Lzw(int width, int height, std::vector<uint32_t> bits, int samples
 // `strips` strips of one row each, all pointing at the same `data`.
 inline TBytes SharedStrips(int width, int strips, TBytes data, int compression) {
   TTiffBuilder builder;
-  builder.Add(256, kShort, {uint32_t(width)});
-  builder.Add(257, kShort, {uint32_t(strips)});
-  builder.Add(258, kShort, {8});
-  builder.Add(259, kShort, {uint32_t(compression)});
-  builder.Add(277, kShort, {1});
-  builder.Add(278, kLong, {1});
-  builder.AddDataOffsets(273, kLong, std::vector<uint32_t>(size_t(strips), 0));
-  builder.Add(279, kLong, std::vector<uint32_t>(size_t(strips), uint32_t(data.size())));
+  builder.Add(kImageWidthTag, kShort, {uint32_t(width)});
+  builder.Add(kImageLengthTag, kShort, {uint32_t(strips)});
+  builder.Add(kBitsPerSampleTag, kShort, {8});
+  builder.Add(kCompressionTag, kShort, {uint32_t(compression)});
+  builder.Add(kSamplesPerPixelTag, kShort, {1});
+  builder.Add(kRowsPerStripTag, kLong, {1});
+  builder.AddDataOffsets(kStripOffsetsTag, kLong, std::vector<uint32_t>(size_t(strips), 0));
+  builder.Add(kStripByteCountsTag, kLong,
+              std::vector<uint32_t>(size_t(strips), uint32_t(data.size())));
   builder.data = std::move(data);
   return builder.Bytes();
 }
@@ -124,16 +125,16 @@ inline TBytes SharedStrips(int width, int strips, TBytes data, int compression) 
 inline TBytes Tiled(int width, int height, std::vector<uint32_t> bits, uint32_t tileWidth,
                     uint32_t tileLength, std::vector<uint32_t> offsets,
                     std::vector<uint32_t> counts, TBytes data, uint16_t type = kLong,
-                    int compression = 1) {
+                    int compression = kCompressionNone) {
   TTiffBuilder builder;
-  builder.Add(256, kShort, {uint32_t(width)});
-  builder.Add(257, kShort, {uint32_t(height)});
-  builder.Add(258, kShort, std::move(bits));
-  builder.Add(259, kShort, {uint32_t(compression)});
-  builder.Add(322, kLong, {tileWidth});
-  builder.Add(323, kLong, {tileLength});
-  builder.AddDataOffsets(324, type, std::move(offsets));
-  builder.Add(325, type, std::move(counts));
+  builder.Add(kImageWidthTag, kShort, {uint32_t(width)});
+  builder.Add(kImageLengthTag, kShort, {uint32_t(height)});
+  builder.Add(kBitsPerSampleTag, kShort, std::move(bits));
+  builder.Add(kCompressionTag, kShort, {uint32_t(compression)});
+  builder.Add(kTileWidthTag, kLong, {tileWidth});
+  builder.Add(kTileLengthTag, kLong, {tileLength});
+  builder.AddDataOffsets(kTileOffsetsTag, type, std::move(offsets));
+  builder.Add(kTileByteCountsTag, type, std::move(counts));
   builder.data = std::move(data);
   return builder.Bytes();
 }
@@ -174,8 +175,10 @@ inline std::vector<THostileFile> HostileFiles() {
   {
     // The directory's first entry names the directory itself as the strip.
     TTiffBuilder builder;
-    builder.Add(256, kShort, {4}).Add(257, kShort, {2}).Add(258, kShort, {8});
-    builder.AddRaw(273, kLong, 1, 8).AddRaw(279, kLong, 1, 8);
+    builder.Add(kImageWidthTag, kShort, {4})
+        .Add(kImageLengthTag, kShort, {2})
+        .Add(kBitsPerSampleTag, kShort, {8});
+    builder.AddRaw(kStripOffsetsTag, kLong, 1, 8).AddRaw(kStripByteCountsTag, kLong, 1, 8);
     add("strip inside the directory", builder.Bytes(), A::Read, 4, 2, {5, 0, 0, 1, 3, 0, 1, 0});
   }
 
@@ -183,17 +186,20 @@ inline std::vector<THostileFile> HostileFiles() {
   // point at a colour map cost no more than those 4096.
   for (const int position : {4096, 4097}) {
     TTiffBuilder builder;
-    builder.Add(256, kShort, {4}).Add(257, kShort, {2}).AddDataOffsets(273, kLong, {0});
-    builder.Add(279, kLong, {8});
+    builder.Add(kImageWidthTag, kShort, {4})
+        .Add(kImageLengthTag, kShort, {2})
+        .AddDataOffsets(kStripOffsetsTag, kLong, {0});
+    builder.Add(kStripByteCountsTag, kLong, {8});
     for (int i = 4; i < position - 1; ++i) builder.Add(999, kShort, {1});
-    builder.Add(258, kShort, {8});
+    builder.Add(kBitsPerSampleTag, kShort, {8});
     builder.data = {1, 2, 3, 4, 5, 6, 7, 8};
     add("bits per sample as entry " + std::to_string(position), builder.Bytes(),
         position <= 4096 ? A::Read : A::Refused, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
   }
   {
     TTiffBuilder builder = Plain();
-    for (int i = 0; i < 65535 - 7; ++i) builder.AddRaw(320, kShort, 768, 8 + 2 * uint32_t(i % 97));
+    for (int i = 0; i < 65535 - 7; ++i)
+      builder.AddRaw(kColorMapTag, kShort, 768, 8 + 2 * uint32_t(i % 97));
     add("65535 entries of colour maps", builder.Bytes(), A::Read, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
   }
 
@@ -203,7 +209,7 @@ inline std::vector<THostileFile> HostileFiles() {
       "bits per sample past the end",
       [&] {
         TTiffBuilder builder = Plain();
-        builder.AddRaw(258, kShort, 3, 0x7FFFFFF0);
+        builder.AddRaw(kBitsPerSampleTag, kShort, 3, 0x7FFFFFF0);
         return builder.Bytes();
       }(),
       A::Refused);
@@ -211,7 +217,7 @@ inline std::vector<THostileFile> HostileFiles() {
       "colour map partly past the end",
       [&] {
         TTiffBuilder builder = Plain();
-        builder.AddRaw(320, kShort, 768, end - 2);
+        builder.AddRaw(kColorMapTag, kShort, 768, end - 2);
         return builder.Bytes();
       }(),
       A::Read, 4, 2);
@@ -223,7 +229,8 @@ inline std::vector<THostileFile> HostileFiles() {
   {
     TTiffBuilder builder;
     builder.Image(4, 2, {8}, 1, {1, 2, 3, 4, 5, 6, 7, 8});
-    builder.AddRaw(258, kShort, 0x7FFFFFFF, 0);  // a later BitsPerSample of offset 0: "II" = 18761
+    builder.AddRaw(kBitsPerSampleTag, kShort, 0x7FFFFFFF,
+                   0);  // a later BitsPerSample of offset 0: "II" = 18761
     add("bits per sample of count 0x7FFFFFFF", builder.Bytes(), A::Refused);
   }
 
@@ -232,7 +239,7 @@ inline std::vector<THostileFile> HostileFiles() {
            {0, 2}, {4, 0}, {0x8000, 2}, {4, 0xFFFF}, {0xFFFF, 0xFFFF}, {0x10000, 2}}) {
     TTiffBuilder builder;
     builder.Image(int(width), int(height), {8}, 1, {1, 2, 3});
-    builder.AddRaw(256, kLong, 1, width).AddRaw(257, kLong, 1, height);
+    builder.AddRaw(kImageWidthTag, kLong, 1, width).AddRaw(kImageLengthTag, kLong, 1, height);
     add("size " + std::to_string(width) + " x " + std::to_string(height), builder.Bytes(),
         A::Refused);
   }
@@ -252,12 +259,12 @@ inline std::vector<THostileFile> HostileFiles() {
   add("strip offset past the end", PlainWith({{273, {kLong, 1}}}), A::Read, 4, 2);
   {
     TTiffBuilder builder = Plain();
-    builder.AddRaw(273, kLong, 1, 0xFFFFFFFF);
+    builder.AddRaw(kStripOffsetsTag, kLong, 1, 0xFFFFFFFF);
     add("strip offset 0xFFFFFFFF", builder.Bytes(), A::Read, 4, 2, TBytes(8, 0));
   }
   for (uint32_t count : {0u, 5u, 0xFFFFFFFFu, 0x7FFFFFFFu, 100000u, 3u}) {
     TTiffBuilder builder = Plain();
-    builder.AddRaw(279, kLong, 1, count);
+    builder.AddRaw(kStripByteCountsTag, kLong, 1, count);
     TBytes first = {1, 2, 3, 4, 5, 6, 7, 8};
     // 0xFFFFFFFF is an unsigned count past the end of the file: what exists is read.
     if (count == 3) first = {1, 2, 3, 0, 0, 0, 0, 0};
@@ -272,16 +279,16 @@ inline std::vector<THostileFile> HostileFiles() {
   // LZW streams no encoder writes.
   add("LZW without a leading clear", Lzw(4, 1, {8}, 1, {65, 66, 258, 257}), A::Read, 4, 1,
       {65, 66, 65, 66});
-  add("LZW code past the next free code", Lzw(4, 1, {8}, 1, {256, 65, 300, 66, 257}), A::Read, 4, 1,
-      {65, 0, 0, 0});
-  add("LZW 258 right after a clear", Lzw(4, 1, {8}, 1, {256, 258, 65, 257}), A::Read, 4, 1,
-      TBytes(4, 0));
-  add("LZW 256 right after a clear", Lzw(4, 1, {8}, 1, {256, 256, 65, 66, 257}), A::Read, 4, 1,
-      {65, 66, 0, 0});
-  add("LZW cyclic prefix chain", Lzw(4, 1, {8}, 1, {256, 65, 259, 259, 258, 257}), A::Read, 4, 1,
-      {65, 0, 0, 0});
-  add("LZW self-defining codes", Lzw(6, 1, {8}, 1, {256, 65, 258, 259, 257}), A::Read, 6, 1,
-      {65, 65, 65, 65, 65, 65});
+  add("LZW code past the next free code", Lzw(4, 1, {8}, 1, {kImageWidthTag, 65, 300, 66, 257}),
+      A::Read, 4, 1, {65, 0, 0, 0});
+  add("LZW 258 right after a clear", Lzw(4, 1, {8}, 1, {kImageWidthTag, 258, 65, 257}), A::Read, 4,
+      1, TBytes(4, 0));
+  add("LZW 256 right after a clear", Lzw(4, 1, {8}, 1, {kImageWidthTag, 256, 65, 66, 257}), A::Read,
+      4, 1, {65, 66, 0, 0});
+  add("LZW cyclic prefix chain", Lzw(4, 1, {8}, 1, {kImageWidthTag, 65, 259, 259, 258, 257}),
+      A::Read, 4, 1, {65, 0, 0, 0});
+  add("LZW self-defining codes", Lzw(6, 1, {8}, 1, {kImageWidthTag, 65, 258, 259, 257}), A::Read, 6,
+      1, {65, 65, 65, 65, 65, 65});
   {
     std::vector<int> codes = {256};
     for (int i = 0; i < 6000; ++i) codes.push_back(i % 251);  // the table fills at 4095
@@ -296,10 +303,10 @@ inline std::vector<THostileFile> HostileFiles() {
     codes.push_back(257);
     add("LZW of 20000 clears", Lzw(2, 1, {8}, 1, codes), A::Read, 2, 1, {7, 0});
   }
-  add("LZW without an end code", Lzw(4, 1, {8}, 1, {256, 65, 66, 67}), A::Read, 4, 1,
+  add("LZW without an end code", Lzw(4, 1, {8}, 1, {kImageWidthTag, 65, 66, 67}), A::Read, 4, 1,
       {65, 66, 67, 0});
-  add("LZW data after the end code", Lzw(4, 1, {8}, 1, {256, 65, 257, 66, 67, 68}), A::Read, 4, 1,
-      {65, 0, 0, 0});
+  add("LZW data after the end code", Lzw(4, 1, {8}, 1, {kImageWidthTag, 65, 257, 66, 67, 68}),
+      A::Read, 4, 1, {65, 0, 0, 0});
   {
     TTiffBuilder builder;
     builder.Image(8, 8, {8}, 1, TBytes(5000, 0xFF), 5);  // all ones: code 511, far past the table
@@ -319,7 +326,7 @@ inline std::vector<THostileFile> HostileFiles() {
   // Sample counts and colour maps of odd kinds: only the one sample of no tag at all is read.
   for (uint32_t samples : {0u, 65535u, 3u}) {
     TTiffBuilder builder = Plain();
-    builder.AddRaw(277, kShort, 1, samples);
+    builder.AddRaw(kSamplesPerPixelTag, kShort, 1, samples);
     add("samples per pixel " + std::to_string(samples), builder.Bytes(),
         samples == 0 ? A::Read : A::Refused, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
   }
@@ -331,14 +338,14 @@ inline std::vector<THostileFile> HostileFiles() {
   for (uint16_t type : {0, 2, 5, 7, 12, 0xFFFF}) {
     TTiffBuilder builder;
     builder.Image(4, 1, {4}, 1, {0x21, 0x43});
-    builder.AddRaw(320, type, 48, 0);
+    builder.AddRaw(kColorMapTag, type, 48, 0);
     add("4-bit colour map of type " + std::to_string(type), builder.Bytes(), A::Read, 4, 1,
         {1, 2, 3, 4});
   }
   {
     TTiffBuilder builder;
     builder.Image(4, 1, {8}, 1, {1, 2, 3, 4});
-    builder.Add(320, kByte, std::vector<uint32_t>(768, 0xAB));
+    builder.Add(kColorMapTag, kByte, std::vector<uint32_t>(768, 0xAB));
     add("8-bit colour map of bytes", builder.Bytes(), A::Read, 4, 1, {1, 2, 3, 4});
   }
   // Tile geometry: sizes of 0 and far past the image, arrays that claim billions of tiles, run
@@ -352,7 +359,7 @@ inline std::vector<THostileFile> HostileFiles() {
       "tiles without offsets",
       [] {
         TTiffBuilder builder = Plain();
-        builder.Add(322, kShort, {16}).Add(323, kShort, {16});
+        builder.Add(kTileWidthTag, kShort, {16}).Add(kTileLengthTag, kShort, {16});
         return builder.Bytes();
       }(),
       A::Refused);
@@ -362,7 +369,9 @@ inline std::vector<THostileFile> HostileFiles() {
       "tiles without byte counts",
       [] {
         TTiffBuilder builder = Plain();
-        builder.Add(322, kShort, {16}).Add(323, kShort, {16}).AddDataOffsets(324, kLong, {0});
+        builder.Add(kTileWidthTag, kShort, {16})
+            .Add(kTileLengthTag, kShort, {16})
+            .AddDataOffsets(kTileOffsetsTag, kLong, {0});
         return builder.Bytes();
       }(),
       A::Read, 4, 2, TBytes(8, 0));
@@ -373,9 +382,12 @@ inline std::vector<THostileFile> HostileFiles() {
     // 1 x 1 tiles of the largest image: a billion tiles, whose arrays claim 2^32 - 1 values and
     // end with the file after two.
     TTiffBuilder builder;
-    builder.Add(256, kShort, {32767}).Add(257, kShort, {32767}).Add(258, kShort, {8});
-    builder.Add(322, kShort, {1}).Add(323, kShort, {1});
-    builder.AddDataOffsets(324, kLong, {0, 1}, 0xFFFFFFFF).Add(325, kLong, {1, 1}, 0xFFFFFFFF);
+    builder.Add(kImageWidthTag, kShort, {32767})
+        .Add(kImageLengthTag, kShort, {32767})
+        .Add(kBitsPerSampleTag, kShort, {8});
+    builder.Add(kTileWidthTag, kShort, {1}).Add(kTileLengthTag, kShort, {1});
+    builder.AddDataOffsets(kTileOffsetsTag, kLong, {0, 1}, 0xFFFFFFFF)
+        .Add(kTileByteCountsTag, kLong, {1, 1}, 0xFFFFFFFF);
     builder.data = {7, 8};
     add("a billion tiles of 1 x 1", builder.Bytes(), A::Read, 32767, 32767);
   }

@@ -34,7 +34,7 @@ struct TFile {
   std::vector<uint32_t> bits = {8};
   int samples = 1;
   TBytes data = {};
-  int compression = 1;
+  int compression = kCompressionNone;
   std::vector<TAdded> added = {};
   size_t cut = 0;  // bytes cut from the end of the file
 
@@ -131,50 +131,65 @@ struct TSlotCase {
 };
 
 const TSlotCase kSlotCases[] = {
-    {"LongWidth", {.added = {{256, kLong, {640}}}}, TSlotName::Width, {640}},
-    {"LongIntoShortKeepsLow16Bits", {.added = {{256, kLong, {0x10280}}}}, TSlotName::Width, {640}},
+    {"LongWidth", {.added = {{kImageWidthTag, kLong, {640}}}}, TSlotName::Width, {640}},
+    {"LongIntoShortKeepsLow16Bits",
+     {.added = {{kImageWidthTag, kLong, {0x10280}}}},
+     TSlotName::Width,
+     {640}},
     {"ShortArrayOffsetsGiveFirst",
-     {.added = {{273, kShort, {100, 200}}}},
+     {.added = {{kStripOffsetsTag, kShort, {100, 200}}}},
      TSlotName::Offset,
      {100}},
-    {"ShortArrayCountsGiveFirst", {.added = {{279, kShort, {7, 9}}}}, TSlotName::Count, {7}},
+    {"ShortArrayCountsGiveFirst",
+     {.added = {{kStripByteCountsTag, kShort, {7, 9}}}},
+     TSlotName::Count,
+     {7}},
     {"ShortIgnoresValueFieldPadding",
-     {.added = {{278, kShort, {1, 0xFFFF0003}, true}}},
+     {.added = {{kRowsPerStripTag, kShort, {1, 0xFFFF0003}, true}}},
      TSlotName::RowsPerStrip,
      {3}},
     {"LongArrayOffsetsGiveFirst",
-     {.added = {{273, kLong, {1000, 2000, 3000}}}},
+     {.added = {{kStripOffsetsTag, kLong, {1000, 2000, 3000}}}},
      TSlotName::Offset,
      {1000}},
-    {"FourSamplesFillThree", {.added = {{258, kShort, {8, 8, 8, 16}}}}, TSlotName::Bits, {8, 8, 8}},
-    {"ByteValuesConvert", {.added = {{258, kByte, {8, 8, 8}}}}, TSlotName::Bits, {8, 8, 8}},
+    {"FourSamplesFillThree",
+     {.added = {{kBitsPerSampleTag, kShort, {8, 8, 8, 16}}}},
+     TSlotName::Bits,
+     {8, 8, 8}},
+    {"ByteValuesConvert",
+     {.added = {{kBitsPerSampleTag, kByte, {8, 8, 8}}}},
+     TSlotName::Bits,
+     {8, 8, 8}},
     {"AsciiLaysRawBytes",
-     {.added = {{258, kAscii, {'a', 'b', 'c'}}}},
+     {.added = {{kBitsPerSampleTag, kAscii, {'a', 'b', 'c'}}}},
      TSlotName::Bits,
      {0x6261, 0x63, 0}},
-    {"Rational", {.added = {{282, kRational, {72, 1}}}}, TSlotName::XResolution, {72, 1}},
+    {"Rational",
+     {.added = {{kXResolutionTag, kRational, {72, 1}}}},
+     TSlotName::XResolution,
+     {72, 1}},
     {"ValueCutByEndOfFile",
-     {.added = {{282, kRational, {72, 1}}}, .cut = 4},
+     {.added = {{kXResolutionTag, kRational, {72, 1}}}, .cut = 4},
      TSlotName::XResolution,
      {72, 0}},
     {"ValueBeyondEndOfFileReadsZero",
-     {.added = {{273, kLong, {2, 0xFFFFFF00}, true}}},
+     {.added = {{kStripOffsetsTag, kLong, {2, 0xFFFFFF00}, true}}},
      TSlotName::Offset,
      {0}},
     {"LaterEntryOverwrites",
-     {.added = {{256, kShort, {10}}, {256, kShort, {20}}}},
+     {.added = {{kImageWidthTag, kShort, {10}}, {kImageWidthTag, kShort, {20}}}},
      TSlotName::Width,
      {20}},
     {"ShorterLaterEntryKeepsTail",
-     {.added = {{258, kShort, {8, 8, 8}}, {258, kShort, {4}}}},
+     {.added = {{kBitsPerSampleTag, kShort, {8, 8, 8}}, {kBitsPerSampleTag, kShort, {4}}}},
      TSlotName::Bits,
      {4, 8, 8}},
     {"NegativeCountStoresNothing",
-     {.added = {{256, kShort, {0xFFFFFFFF, 99}, true}}},
+     {.added = {{kImageWidthTag, kShort, {0xFFFFFFFF, 99}, true}}},
      TSlotName::Width,
      {4}},
     {"UnknownTypeMarksColorMapOnly",
-     {.added = {{320, 9, {768, 0x01010101}, true}}},
+     {.added = {{kColorMapTag, 9, {768, 0x01010101}, true}}},
      TSlotName::ColorMap,
      {1, 0, 0}},
 };
@@ -189,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Directory, SlotTest, ::testing::ValuesIn(kSlotCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Directory, AppliesOnlyCompleteEntries) {
-  TBytes bytes = TFile{.added = {{262, kShort, {2}}}}.Bytes();
+  TBytes bytes = TFile{.added = {{kPhotometricTag, kShort, {2}}}}.Bytes();
   bytes[8] += 5;  // the entry count runs past the end of the file
   TTiffDecoder decoder;
   decoder.infoOnly = true;
@@ -203,21 +218,21 @@ TEST(Directory, AppliesOnlyCompleteEntries) {
 // ---- DecoderRecords ----
 
 TEST(Records, ListsSixteenTags) {
-  const TBytes bytes = TFile{
-      3,
-      2,
-      {8, 8, 8},
-      3,
-      TBytes(18, 0),
-      1,
-      {{254, kLong, {0}},
-       {262, kShort, {2}},
-       {266, kShort, {1}},
-       {278, kLong, {2}},
-       {281, kShort, {255, 255, 255}},
-       {282, kRational, {72, 1}},
-       {283, kRational, {300, 2}},
-       {284, kShort, {1}}}}.Bytes();
+  const TBytes bytes = TFile{3,
+                             2,
+                             {8, 8, 8},
+                             3,
+                             TBytes(18, 0),
+                             1,
+                             {{kNewSubfileTypeTag, kLong, {0}},
+                              {kPhotometricTag, kShort, {2}},
+                              {kFillOrderTag, kShort, {1}},
+                              {kRowsPerStripTag, kLong, {2}},
+                              {kMaxSampleValueTag, kShort, {255, 255, 255}},
+                              {kXResolutionTag, kRational, {72, 1}},
+                              {kYResolutionTag, kRational, {300, 2}},
+                              {kPlanarConfigurationTag, kShort, {1}}}}
+                           .Bytes();
   TTiffDecoder decoder;
   decoder.infoOnly = true;
   ASSERT_TRUE(DecodeFile(decoder, bytes));
@@ -233,15 +248,17 @@ TEST(Records, ListsSixteenTags) {
 }
 
 TEST(Records, LinesFiveAndThirteenFollowSamplesPerPixel) {
-  const auto none = InfoOf({.width = 10, .bits = {1}, .samples = -1, .added = {{279, kLong, {0}}}});
+  const auto none = InfoOf(
+      {.width = 10, .bits = {1}, .samples = -1, .added = {{kStripByteCountsTag, kLong, {0}}}});
   const std::string& text = none->records;
   EXPECT_NE(text.find("\nImagePitch : 2\nBitsPerSample : Compression : 1\nPhotometric"),
             std::string::npos);
   EXPECT_NE(text.find("\nStripsByteCount : 0\nMaxSampleValue : XResolution : 0/0\n"),
             std::string::npos);
 
-  const auto six = InfoOf(
-      {.bits = {8, 8, 8, 8, 8, 8}, .samples = 6, .added = {{281, kShort, {65535, 1, 2, 3, 4}}}});
+  const auto six = InfoOf({.bits = {8, 8, 8, 8, 8, 8},
+                           .samples = 6,
+                           .added = {{kMaxSampleValueTag, kShort, {65535, 1, 2, 3, 4}}}});
   EXPECT_NE(six->records.find("\nBitsPerSample : 8,8,8\nC"), std::string::npos);
   EXPECT_NE(six->records.find("\nMaxSampleValue : -1,1,2,3\nX"), std::string::npos);
 }
@@ -255,25 +272,25 @@ struct TAcceptCase {
   const char* reason = "";  // why the file is refused
 };
 
-const TAdded kRgb = {262, kShort, {2}};
+const TAdded kRgb = {kPhotometricTag, kShort, {2}};
 TAdded Photometric(uint32_t value) {
-  return {262, kShort, {value}};
+  return {kPhotometricTag, kShort, {value}};
 }
 TAdded Predictor(uint32_t value) {
-  return {317, kShort, {value}};
+  return {kPredictorTag, kShort, {value}};
 }
 TAdded ExtraSamples(std::vector<uint32_t> values) {
-  return {338, kShort, std::move(values)};
+  return {kExtraSamplesTag, kShort, std::move(values)};
 }
 
 // TileWidth, TileLength, and TileOffsets counted from the start of the image data with their
 // TileByteCounts; `claimed` is written as the count of both arrays when given.
 std::vector<TAdded> Tiles(uint32_t width, uint32_t length, std::vector<uint32_t> offsets,
                           std::vector<uint32_t> counts, int64_t claimed = -1) {
-  return {{322, kShort, {width}},
-          {323, kShort, {length}},
-          {324, kLong, std::move(offsets), false, true, claimed},
-          {325, kLong, std::move(counts), false, false, claimed}};
+  return {{kTileWidthTag, kShort, {width}},
+          {kTileLengthTag, kShort, {length}},
+          {kTileOffsetsTag, kLong, std::move(offsets), false, true, claimed},
+          {kTileByteCountsTag, kLong, std::move(counts), false, false, claimed}};
 }
 
 const TAcceptCase kAcceptCases[] = {
@@ -286,30 +303,41 @@ const TAcceptCase kAcceptCases[] = {
     {"Bits32", {.bits = {32}}, false, "32 bits per sample"},
     {"CompressionAbsent", {.compression = -1}, true},
     {"Compression2", {.compression = 2}, false, "compression 2"},
-    {"Compression5", {.compression = 5}, true},
+    {"Compression5", {.compression = kCompressionLZW}, true},
     {"Compression32773", {.compression = 32773}, false, "compression 32773"},
     // Codes packed from the low bit: the clear code makes the bytes 0x00 0x01 (0x80 0x00 from the
     // high bit, as tested with every LZW strip).
-    {"OldStyleLzw", {.data = {0x00, 0x01, 0x04}, .compression = 5}, false, "old-style LZW"},
-    {"LzwStartingWithAZeroByte", {.data = {0x00, 0x02}, .compression = 5}, true},
+    {"OldStyleLzw",
+     {.data = {0x00, 0x01, 0x04}, .compression = kCompressionLZW},
+     false,
+     "old-style LZW"},
+    {"LzwStartingWithAZeroByte", {.data = {0x00, 0x02}, .compression = kCompressionLZW}, true},
     {"Width0", {.width = 0}, false, "width 0"},
     {"Width32767", {.width = 32767}, true},
     {"Width40000", {.width = 40000}, false, "width 40000"},
     {"Height0", {.height = 0}, false, "height 0"},
-    {"LongWidthIsNotCutTo16Bits", {.added = {{256, kLong, {65636}}}}, false, "width 65636"},
-    {"LongHeightIsNotCutTo16Bits", {.added = {{257, kLong, {0x10002}}}}, false, "height 65538"},
+    {"LongWidthIsNotCutTo16Bits",
+     {.added = {{kImageWidthTag, kLong, {65636}}}},
+     false,
+     "width 65636"},
+    {"LongHeightIsNotCutTo16Bits",
+     {.added = {{kImageLengthTag, kLong, {0x10002}}}},
+     false,
+     "height 65538"},
     {"SeparatePlanesRefused",
-     {.bits = {8, 8, 8}, .samples = 3, .added = {{284, kShort, {2}}}},
+     {.bits = {8, 8, 8}, .samples = 3, .added = {{kPlanarConfigurationTag, kShort, {2}}}},
      false,
      "separate colour planes"},
-    {"SeparatePlanesOfOneSample", {.added = {{284, kShort, {2}}}}, true},
-    {"InterleavedColour", {.bits = {8, 8, 8}, .samples = 3, .added = {{284, kShort, {1}}}}, true},
+    {"SeparatePlanesOfOneSample", {.added = {{kPlanarConfigurationTag, kShort, {2}}}}, true},
+    {"InterleavedColour",
+     {.bits = {8, 8, 8}, .samples = 3, .added = {{kPlanarConfigurationTag, kShort, {1}}}},
+     true},
     // Sample counts: one, or none given, for every depth; three or four only as full colour.
     {"TwoSamples", {.bits = {8, 8}, .samples = 2}, false, "2 samples per pixel"},
     {"ThreeSamplesOfOneDepthValue", {.samples = 3}, false, "3 samples per pixel"},
     {"MixedDepths", {.bits = {8, 16, 8}, .samples = 3}, false, "3 samples per pixel"},
     {"SeparateWordPlanesRefused",
-     {.bits = {16, 16}, .samples = 2, .added = {{284, kShort, {2}}}},
+     {.bits = {16, 16}, .samples = 2, .added = {{kPlanarConfigurationTag, kShort, {2}}}},
      false,
      "2 samples per pixel"},
     {"FourSamplesWithoutExtra",
@@ -330,10 +358,13 @@ const TAcceptCase kAcceptCases[] = {
     {"FiveSamples", {.bits = {8, 8, 8, 8, 8}, .samples = 5}, false, "5 samples per pixel"},
     {"Cmyk", {.bits = {8, 8, 8, 8}, .samples = 4, .added = {Photometric(5)}}, false, "CMYK"},
     // Horizontal differencing belongs to LZW data.
-    {"PredictorTwo", {.compression = 5, .added = {Predictor(2)}}, true},
-    {"PredictorThree", {.compression = 5, .added = {Predictor(3)}}, false, "predictor 3"},
+    {"PredictorTwo", {.compression = kCompressionLZW, .added = {Predictor(2)}}, true},
+    {"PredictorThree",
+     {.compression = kCompressionLZW, .added = {Predictor(3)}},
+     false,
+     "predictor 3"},
     {"PredictorOfNibbles",
-     {.bits = {4}, .compression = 5, .added = {Predictor(2)}},
+     {.bits = {4}, .compression = kCompressionLZW, .added = {Predictor(2)}},
      false,
      "predictor 2 on 4-bit samples"},
     {"PredictorOfStoredDataIgnored", {.added = {Predictor(3)}}, true},
@@ -341,14 +372,14 @@ const TAcceptCase kAcceptCases[] = {
     {"Tiled", {.added = Tiles(16, 16, {0}, {0})}, true},
     {"TileWidth0", {.added = Tiles(0, 16, {0}, {0})}, false, "tiles of size 0"},
     {"TileLengthMissing",
-     {.added = {{322, kShort, {16}}, {324, kLong, {0}}}},
+     {.added = {{kTileWidthTag, kShort, {16}}, {kTileOffsetsTag, kLong, {0}}}},
      false,
      "tiles of size 0"},
     {"TileWidthOfTheLargestImage", {.added = Tiles(1024, 16, {0}, {0})}, true},
     {"TileWidth1040", {.added = Tiles(1040, 16, {0}, {0})}, false, "tiles 1040 pixels wide"},
     {"TileLength65535", {.added = Tiles(16, 65535, {0}, {0})}, false, "tiles 65535 rows long"},
     {"TilesWithoutOffsets",
-     {.added = {{322, kShort, {16}}, {323, kShort, {16}}}},
+     {.added = {{kTileWidthTag, kShort, {16}}, {kTileLengthTag, kShort, {16}}}},
      false,
      "tiles without offsets"},
 };
@@ -414,7 +445,7 @@ std::vector<uint32_t> ColorMap(size_t size, std::vector<std::pair<int, uint32_t>
 
 const TPaletteCase kPaletteCases[] = {
     {"OneBitIsWhiteThenBlack",
-     {.bits = {1}, .added = {{262, kShort, {1}}}},
+     {.bits = {1}, .added = {{kPhotometricTag, kShort, {1}}}},
      2,
      {{0, 0xFFFFFF}, {1, 0}}},
     {"FourBitBuiltIn",
@@ -423,7 +454,7 @@ const TPaletteCase kPaletteCases[] = {
      {{1, 0x000080}, {2, 0x800000}, {4, 0x008000}, {8, 0x404040}, {11, 0xF000F0}, {15, 0xF0F0F0}}},
     {"EightBitBuiltIn", {}, 256, {{0, 0}, {32 * 3 + 4 * 5 + 2, 0xBF7FBF}, {255, 0xFFFFFF}}},
     {"EightBitMapScaled",
-     {.added = {{320, kShort,
+     {.added = {{kColorMapTag, kShort,
                  ColorMap(
                      768,
                      {{0, 0xFFFF}, {256, 0x8080}, {512, 0x00FF}, {1, 0xFF00}, {513, 0x0101}})}}},
@@ -431,13 +462,13 @@ const TPaletteCase kPaletteCases[] = {
      {{0, 0xFF80FF}, {1, 0xFF0001}, {2, 0}}},
     {"FourBitMapScaled",
      {.bits = {4},
-      .added = {{320, kShort,
+      .added = {{kColorMapTag, kShort,
                  ColorMap(48, {{0, 0xFFFF}, {16, 15}, {32, 8}, {1, 0x1000}, {17, 0x0120}})}}},
      16,
      {{0, 0xF0F080}, {1, 0x103000}}},
     {"RedGreenBlueGetsBuiltIn", {.bits = {8, 8, 8}, .samples = 3}, 256, {{255, 0xFFFFFF}}},
     {"ColourWordsHaveNone", {.bits = {16}}, 0, {}},
-    {"MapOfUnknownTypeIsBlack", {.added = {{320, 9, {768, 0}, true}}}, 256, {{255, 0}}},
+    {"MapOfUnknownTypeIsBlack", {.added = {{kColorMapTag, 9, {768, 0}, true}}}, 256, {{255, 0}}},
 };
 
 class PaletteTest : public ::testing::TestWithParam<TPaletteCase> {};
@@ -515,8 +546,8 @@ struct TPixelCase {
   TBytes expected;
 };
 
-const TAdded kCountZero = {279, kLong, {0}};
-const TAdded kFillOrder2 = {266, kShort, {2}};
+const TAdded kCountZero = {kStripByteCountsTag, kLong, {0}};
+const TAdded kFillOrder2 = {kFillOrderTag, kShort, {2}};
 
 // The bytes with the bits of each in the opposite order.
 TBytes BitsReversed(TBytes bytes) {
@@ -528,7 +559,7 @@ TBytes BitsReversed(TBytes bytes) {
   }
   return bytes;
 }
-const TBytes kLzwFour = PackCodes({256, 10, 20, 30, 40, 257});
+const TBytes kLzwFour = PackCodes({kImageWidthTag, 10, 20, 30, 40, 257});
 
 const TPixelCase kPixelCases[] = {
     {"OneBitTenWide", {10, 2, {1}, 1, {0xB0, 0xC5, 0x01, 0x80}}, 0, {1, 0, 1, 1, 0, 0, 0, 0,
@@ -555,7 +586,7 @@ const TPixelCase kPixelCases[] = {
      2,
      {0, 0, 0x40, 0, 0x20, 0x08, 0x40, 0}},
     {"ShortStripLeavesZeroRows",
-     {2, 3, {8}, 1, {1, 2, 3, 4, 5, 6}, 1, {{279, kLong, {3}}}},
+     {2, 3, {8}, 1, {1, 2, 3, 4, 5, 6}, 1, {{kStripByteCountsTag, kLong, {3}}}},
      0,
      {1, 2, 3, 0, 0, 0}},
     {"StripCutByEndOfFile", {2, 2, {8}, 1, {1, 2, 3, 4}, 1, {}, 1}, 0, {1, 2, 3, 0}},
@@ -568,31 +599,34 @@ const TPixelCase kPixelCases[] = {
      0,
      {0x11, 0x11, 0x11, 0}},
     {"CountZeroRunsToEnd", {6, 1, {8}, 1, Counting(6), 1, {kCountZero}}, 0, Counting(6)},
-    {"CountFiveRunsToEnd", {6, 1, {8}, 1, Counting(6), 1, {{279, kLong, {5}}}}, 0, Counting(6)},
+    {"CountFiveRunsToEnd",
+     {6, 1, {8}, 1, Counting(6), 1, {{kStripByteCountsTag, kLong, {5}}}},
+     0,
+     Counting(6)},
     {"CountFourReadsFour",
-     {6, 1, {8}, 1, Counting(6), 1, {{279, kLong, {4}}}},
+     {6, 1, {8}, 1, Counting(6), 1, {{kStripByteCountsTag, kLong, {4}}}},
      0,
      {0, 1, 2, 3, 0, 0}},
     {"CountPastEndReadsWhatExists",
-     {2, 1, {8}, 1, {1, 2}, 1, {{279, kLong, {0xFFFFFFFF}}}},
+     {2, 1, {8}, 1, {1, 2}, 1, {{kStripByteCountsTag, kLong, {0xFFFFFFFF}}}},
      0,
      {1, 2}},
     {"OffsetPastEndReadsNothing",
-     {2, 1, {8}, 1, {1, 2}, 1, {{273, kLong, {0xFFFFFFF0}}}},
+     {2, 1, {8}, 1, {1, 2}, 1, {{kStripOffsetsTag, kLong, {0xFFFFFFF0}}}},
      0,
      {0, 0}},
     {"OffsetPastEndWithoutCountReadsNothing",
-     {2, 1, {8}, 1, {1, 2}, 1, {{273, kLong, {0x7FFFFFF0}}, kCountZero}},
+     {2, 1, {8}, 1, {1, 2}, 1, {{kStripOffsetsTag, kLong, {0x7FFFFFF0}}, kCountZero}},
      0,
      {0, 0}},
     {"LzwExample", {3, 1, {8}, 1, {0x80, 0x10, 0x60, 0x50, 0x10}, 5}, 0, {0x41, 0x41, 0x41}},
     {"LzwStrip", {2, 2, {8}, 1, kLzwFour, 5}, 0, {10, 20, 30, 40}},
     {"LzwCountEndsBeforeEndCode",
-     {2, 2, {8}, 1, kLzwFour, 5, {{279, kLong, {4}}}},
+     {2, 2, {8}, 1, kLzwFour, 5, {{kStripByteCountsTag, kLong, {4}}}},
      0,
      {10, 20, 0, 0}},
     {"LzwPastLastRowIgnored",
-     {2, 1, {8}, 1, PackCodes({256, 1, 2, 3, 4, 5, 6, 7, 8, 257}), 5},
+     {2, 1, {8}, 1, PackCodes({kImageWidthTag, 1, 2, 3, 4, 5, 6, 7, 8, 257}), 5},
      0,
      {1, 2}},
     {"LzwColourWord", {1, 1, {16}, 1, PackCodes({256, 0x1F, 0, 257}), 5}, 0, {0xF8, 0, 0, 0}},
@@ -610,11 +644,11 @@ const TPixelCase kPixelCases[] = {
     {"FillOrderReversesWholeBytes", {2, 1, {8}, 1, {1, 2}, 1, {kFillOrder2}}, 0, {0x80, 0x40}},
     // Horizontal differencing, undone row by row: per byte, per colour and per 16-bit value.
     {"PredictorPerRow",
-     {3, 2, {8}, 1, PackCodes({256, 10, 1, 1, 20, 2, 254, 257}), 5, {Predictor(2)}},
+     {3, 2, {8}, 1, PackCodes({kImageWidthTag, 10, 1, 1, 20, 2, 254, 257}), 5, {Predictor(2)}},
      0,
      {10, 11, 12, 20, 22, 20}},
     {"PredictorPerColour",
-     {2, 1, {8, 8, 8}, 3, PackCodes({256, 10, 20, 30, 1, 2, 3, 257}), 5, {Predictor(2)}},
+     {2, 1, {8, 8, 8}, 3, PackCodes({kImageWidthTag, 10, 20, 30, 1, 2, 3, 257}), 5, {Predictor(2)}},
      0,
      {30, 20, 10, 0, 33, 22, 11, 0}},
     {"PredictorPerWordWithCarry",
@@ -645,13 +679,14 @@ INSTANTIATE_TEST_SUITE_P(Strip, PixelTest, ::testing::ValuesIn(kPixelCases),
 std::vector<TAdded> Strips(uint32_t rows, std::vector<uint32_t> offsets,
                            std::vector<uint32_t> counts, uint16_t type = kLong,
                            int64_t claimed = -1) {
-  return {{278, kLong, {rows}},
+  return {{kRowsPerStripTag, kLong, {rows}},
           {273, type, std::move(offsets), false, true, claimed},
           {279, type, std::move(counts), false, false, claimed}};
 }
 
 // 3 x 5 at 8 bits; two rows a strip make strips of rows 0-1, 2-3 and 4.
-TFile ThreeStrips(std::vector<TAdded> strips, TBytes data = Counting(15), int compression = 1) {
+TFile ThreeStrips(std::vector<TAdded> strips, TBytes data = Counting(15),
+                  int compression = kCompressionNone) {
   return {3, 5, {8}, 1, std::move(data), compression, std::move(strips)};
 }
 
@@ -726,24 +761,25 @@ const TPixelCase kStripCases[] = {
      0,
      {3, 2, 1, 0, 0, 0, 0, 0, 30, 20, 10, 0, 60, 50, 40, 0}},
     {"LzwEachStripItsOwnStream",
-     ThreeStrips(Strips(2, {0, 9, 16}, {9, 7, 6}),
-                 Joined({PackCodes({256, 0, 1, 2, 3, 4, 5, 257}), PackCodes({6, 258, 7, 8, 9, 257}),
-                         PackCodes({256, 12, 13, 14, 257})}),
-                 5),
+     ThreeStrips(
+         Strips(2, {0, 9, 16}, {9, 7, 6}),
+         Joined({PackCodes({kImageWidthTag, 0, 1, 2, 3, 4, 5, 257}),
+                 PackCodes({6, 258, 7, 8, 9, 257}), PackCodes({kImageWidthTag, 12, 13, 14, 257})}),
+         5),
      0,
      {0, 1, 2, 3, 4, 5, 6, 6, 6, 7, 8, 9, 12, 13, 14}},
     {"LzwStripCutShort",
-     ThreeStrips(
-         Strips(2, {0, 9, 18}, {4, 9, 6}),
-         Joined({PackCodes({256, 50, 51, 52, 53, 54, 55, 257}),
-                 PackCodes({256, 6, 7, 8, 9, 10, 11, 257}), PackCodes({256, 12, 13, 14, 257})}),
-         5),
+     ThreeStrips(Strips(2, {0, 9, 18}, {4, 9, 6}),
+                 Joined({PackCodes({kImageWidthTag, 50, 51, 52, 53, 54, 55, 257}),
+                         PackCodes({kImageWidthTag, 6, 7, 8, 9, 10, 11, 257}),
+                         PackCodes({kImageWidthTag, 12, 13, 14, 257})}),
+                 5),
      0,
      {50, 51, 0, 0, 0, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
     {"LzwStripRunningPastItsRows",
      ThreeStrips(Strips(2, {0, 13, 13}, {13, 0, 6}),
-                 Joined({PackCodes({256, 0, 1, 2, 3, 4, 5, 6, 7, 8, 257}),
-                         PackCodes({256, 12, 13, 14, 257})}),
+                 Joined({PackCodes({kImageWidthTag, 0, 1, 2, 3, 4, 5, 6, 7, 8, 257}),
+                         PackCodes({kImageWidthTag, 12, 13, 14, 257})}),
                  5),
      0, kMiddleStripZero},
 };
@@ -822,7 +858,7 @@ const TPixelCase kTileCases[] = {
       1,
       {8},
       1,
-      Joined({PackCodes({256, 10, 1, 257}), PackCodes({256, 20, 5, 257})}),
+      Joined({PackCodes({kImageWidthTag, 10, 1, 257}), PackCodes({kImageWidthTag, 20, 5, 257})}),
       5,
       [] {
         std::vector<TAdded> added = Tiles(2, 1, {0, 5}, {5, 5});
@@ -936,11 +972,12 @@ TEST(LargeStrips, PiecesJoinIntoTheSamePixels) {
     const std::vector<uint32_t> bits(kind.samples, static_cast<uint32_t>(kind.bits));
     for (const size_t cut : {size_t{0}, data.size() / 3 + 1}) {
       for (const int compression : {1, 5}) {
-        SCOPED_TRACE(std::string(kind.name) + (compression == 5 ? ", LZW" : ", stored") +
+        SCOPED_TRACE(std::string(kind.name) +
+                     (compression == kCompressionLZW ? ", LZW" : ", stored") +
                      (cut != 0 ? ", cut" : ""));
         const TBytes available(data.begin(), data.end() - static_cast<std::ptrdiff_t>(cut));
         TFile file{kWidth, kHeight, bits, kind.samples, data, compression};
-        if (compression == 5)
+        if (compression == kCompressionLZW)
           file.data = LiteralStream(available);
         else
           file.cut = cut;
@@ -957,7 +994,7 @@ TEST(LargeStrips, PiecesJoinIntoTheSamePixels) {
 // ---- Read pass ----
 
 TEST(ReadPass, InfoOnlyReadsNoData) {
-  for (const TFile& file : {TFile{.added = {{273, kLong, {0x7FFFFFF0}}}},
+  for (const TFile& file : {TFile{.added = {{kStripOffsetsTag, kLong, {0x7FFFFFF0}}}},
                             TFile{.added = Strips(1, {0x7FFFFFF0, 0}, {2, 2})}}) {
     const auto decoder = InfoOf(file);
     EXPECT_FALSE(decoder->records.empty());

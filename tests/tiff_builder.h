@@ -7,7 +7,11 @@
 #include <utility>
 #include <vector>
 
-enum : uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5 };
+#include "base/tiff_format.h"
+
+// Short names for the field types the tests write.
+constexpr uint16_t kByte = kByteField, kAscii = kAsciiField, kShort = kShortField,
+                   kLong = kLongField, kRational = kRationalField;
 
 class TTiffBuilder {
  public:
@@ -34,14 +38,15 @@ class TTiffBuilder {
   // The usual tags of a one-strip image whose strip is `data`, placed at the end of the file.
   // A samples or compression value below 0 leaves that tag out.
   TTiffBuilder& Image(int width, int height, std::vector<uint32_t> bits, int samples,
-                      std::vector<uint8_t> stripData, int compressionType = 1) {
-    Add(256, kShort, {static_cast<uint32_t>(width)});
-    Add(257, kShort, {static_cast<uint32_t>(height)});
-    Add(258, kShort, bits);
-    if (compressionType >= 0) Add(259, kShort, {static_cast<uint32_t>(compressionType)});
-    if (samples >= 0) Add(277, kShort, {static_cast<uint32_t>(samples)});
-    AddDataOffsets(273, kLong, {0});
-    Add(279, kLong, {static_cast<uint32_t>(stripData.size())});
+                      std::vector<uint8_t> stripData, int compressionType = kCompressionNone) {
+    Add(kImageWidthTag, kShort, {static_cast<uint32_t>(width)});
+    Add(kImageLengthTag, kShort, {static_cast<uint32_t>(height)});
+    Add(kBitsPerSampleTag, kShort, bits);
+    if (compressionType >= 0)
+      Add(kCompressionTag, kShort, {static_cast<uint32_t>(compressionType)});
+    if (samples >= 0) Add(kSamplesPerPixelTag, kShort, {static_cast<uint32_t>(samples)});
+    AddDataOffsets(kStripOffsetsTag, kLong, {0});
+    Add(kStripByteCountsTag, kLong, {static_cast<uint32_t>(stripData.size())});
     data = std::move(stripData);
     return *this;
   }

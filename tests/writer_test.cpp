@@ -301,7 +301,7 @@ TEST(WriterSampleBytes, WidthBeyondShortIsWrittenAsLong) {
 std::vector<int32_t> progressCalls;
 size_t stopOnCall = 0;
 
-int32_t VARNELTIFF_CALLBACK RecordProgress(int32_t row) {
+int32_t PLUGIN_CALL RecordProgress(int32_t row) {
   progressCalls.push_back(row);
   return progressCalls.size() == stopOnCall ? -1 : 0;
 }

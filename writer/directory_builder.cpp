@@ -15,16 +15,13 @@ void PutLong(std::vector<uint8_t>& out, uint32_t value) {
   PutShort(out, static_cast<uint16_t>(value >> 16));
 }
 
-constexpr uint32_t kHeaderBytes = 8;
-constexpr uint32_t kEntryBytes = 12;
-
 }  // namespace
 
 TiffDirectoryBuilder::TiffDirectoryBuilder(uint16_t entryCount)
-    : valuesStart(kHeaderBytes + 2 + kEntryBytes * entryCount + 4) {
+    : valuesStart(kHeaderSize + 2 + kEntrySize * entryCount + 4) {
   // "II", 42, and the first directory right after the header.
-  head = {'I', 'I', 42, 0};
-  PutLong(head, kHeaderBytes);
+  head = {kIntelByteOrder, kIntelByteOrder, static_cast<uint8_t>(kTiffMagic), 0};
+  PutLong(head, kHeaderSize);
   PutShort(head, entryCount);
 }
 
@@ -32,8 +29,7 @@ uint32_t TiffDirectoryBuilder::NextValueOffset() const {
   return valuesStart + static_cast<uint32_t>(values.size());
 }
 
-void TiffDirectoryBuilder::AddEntry(uint16_t tag, TiffFieldType type, uint32_t count,
-                                    uint32_t value) {
+void TiffDirectoryBuilder::AddEntry(uint16_t tag, TFieldType type, uint32_t count, uint32_t value) {
   PutShort(head, tag);
   PutShort(head, type);
   PutLong(head, count);

@@ -6,11 +6,7 @@
 #include <span>
 #include <vector>
 
-enum TiffFieldType : uint16_t {
-  kShortField = 3,
-  kLongField = 4,
-  kRationalField = 5,
-};
+#include "base/tiff_format.h"
 
 class TiffDirectoryBuilder {
  public:
@@ -27,7 +23,7 @@ class TiffDirectoryBuilder {
   std::vector<uint8_t> Finish();
 
  private:
-  void AddEntry(uint16_t tag, TiffFieldType type, uint32_t count, uint32_t value);
+  void AddEntry(uint16_t tag, TFieldType type, uint32_t count, uint32_t value);
   uint32_t NextValueOffset() const;
 
   std::vector<uint8_t> head;

@@ -6,18 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "writer/host_image.h"
-
-// Host callbacks use the Win32 standard calling convention on the 32-bit target.
-#if defined(_WIN32) && !defined(_WIN64)
-#define VARNELTIFF_CALLBACK __stdcall
-#else
-#define VARNELTIFF_CALLBACK
-#endif
-
-// Called before each pixel row with the 1-based number of that row; a result other than 0 stops
-// the writing, which still counts as success.
-using ProgressSink = int32_t(VARNELTIFF_CALLBACK*)(int32_t row);
+#include "base/host_records.h"
 
 class TTiffEncoder {
  public:

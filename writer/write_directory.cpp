@@ -2,34 +2,12 @@
 #include <array>
 #include <vector>
 
+#include "base/tiff_format.h"
 #include "writer/directory_builder.h"
 #include "writer/tiff_encoder.h"
 
 namespace {
 
-enum Tag : uint16_t {
-  kNewSubfileType = 254,
-  kImageWidth = 256,
-  kImageLength = 257,
-  kBitsPerSample = 258,
-  kCompression = 259,
-  kPhotometricInterpretation = 262,
-  kFillOrder = 266,
-  kStripOffsets = 273,
-  kSamplesPerPixel = 277,
-  kRowsPerStrip = 278,
-  kStripByteCounts = 279,
-  kMaxSampleValue = 281,
-  kXResolution = 282,
-  kYResolution = 283,
-  kPlanarConfiguration = 284,
-  kColorMap = 320,
-};
-
-constexpr uint16_t kNoCompression = 1;
-constexpr uint16_t kRGB = 2;
-constexpr uint16_t kPaletteColour = 3;
-constexpr uint16_t kChunky = 1;
 // Without a ResolutionUnit readers take inches: 300 dots per inch.
 constexpr uint32_t kDotsPerUnit = 300;
 
@@ -44,8 +22,8 @@ void AddDimension(TiffDirectoryBuilder& directory, uint16_t tag, int32_t count) 
 }
 
 void AddResolution(TiffDirectoryBuilder& directory) {
-  directory.AddRational(kXResolution, kDotsPerUnit, 1);
-  directory.AddRational(kYResolution, kDotsPerUnit, 1);
+  directory.AddRational(kXResolutionTag, kDotsPerUnit, 1);
+  directory.AddRational(kYResolutionTag, kDotsPerUnit, 1);
 }
 
 // Red of all 256 entries, then green, then blue; each entry is blue, green, red, unused in
@@ -65,21 +43,21 @@ std::array<uint16_t, 768> ColourMap(const uint32_t* palette) {
 
 bool TTiffEncoder::WritePaletteDirectory() {
   TiffDirectoryBuilder directory(16);
-  directory.AddLong(kNewSubfileType, 0);
-  AddDimension(directory, kImageWidth, image->width);
-  AddDimension(directory, kImageLength, image->height);
-  directory.AddShort(kBitsPerSample, 8);
-  directory.AddShort(kCompression, kNoCompression);
-  directory.AddShort(kPhotometricInterpretation, kPaletteColour);
-  directory.AddShort(kFillOrder, 1);
-  directory.AddLong(kStripOffsets, PaletteStripOffset);
-  directory.AddShort(kSamplesPerPixel, 1);
-  directory.AddLong(kRowsPerStrip, static_cast<uint32_t>(image->height));
-  directory.AddLong(kStripByteCounts, stripByteCount);
-  directory.AddShort(kMaxSampleValue, 255);
+  directory.AddLong(kNewSubfileTypeTag, 0);
+  AddDimension(directory, kImageWidthTag, image->width);
+  AddDimension(directory, kImageLengthTag, image->height);
+  directory.AddShort(kBitsPerSampleTag, 8);
+  directory.AddShort(kCompressionTag, kCompressionNone);
+  directory.AddShort(kPhotometricTag, kPhotometricPalette);
+  directory.AddShort(kFillOrderTag, kFillOrderHighBitFirst);
+  directory.AddLong(kStripOffsetsTag, PaletteStripOffset);
+  directory.AddShort(kSamplesPerPixelTag, 1);
+  directory.AddLong(kRowsPerStripTag, static_cast<uint32_t>(image->height));
+  directory.AddLong(kStripByteCountsTag, stripByteCount);
+  directory.AddShort(kMaxSampleValueTag, 255);
   AddResolution(directory);
-  directory.AddShort(kPlanarConfiguration, kChunky);
-  directory.AddShorts(kColorMap, ColourMap(image->palette));
+  directory.AddShort(kPlanarConfigurationTag, kPlanarChunky);
+  directory.AddShorts(kColorMapTag, ColourMap(image->palette));
   const std::vector<uint8_t> head = directory.Finish();
   return WriteBytes(head.data(), head.size());
 }
@@ -88,20 +66,20 @@ bool TTiffEncoder::WriteFullColourDirectory() {
   static constexpr uint16_t kSampleBits[] = {8, 8, 8};
   static constexpr uint16_t kSampleMaxima[] = {255, 255, 255};
   TiffDirectoryBuilder directory(15);
-  directory.AddLong(kNewSubfileType, 0);
-  AddDimension(directory, kImageWidth, image->width);
-  AddDimension(directory, kImageLength, image->height);
-  directory.AddShorts(kBitsPerSample, kSampleBits);
-  directory.AddShort(kCompression, kNoCompression);
-  directory.AddShort(kPhotometricInterpretation, kRGB);
-  directory.AddShort(kFillOrder, 1);
-  directory.AddLong(kStripOffsets, FullColourStripOffset);
-  directory.AddShort(kSamplesPerPixel, 3);
-  directory.AddLong(kRowsPerStrip, static_cast<uint32_t>(image->height));
-  directory.AddLong(kStripByteCounts, stripByteCount);
-  directory.AddShorts(kMaxSampleValue, kSampleMaxima);
+  directory.AddLong(kNewSubfileTypeTag, 0);
+  AddDimension(directory, kImageWidthTag, image->width);
+  AddDimension(directory, kImageLengthTag, image->height);
+  directory.AddShorts(kBitsPerSampleTag, kSampleBits);
+  directory.AddShort(kCompressionTag, kCompressionNone);
+  directory.AddShort(kPhotometricTag, kPhotometricRGB);
+  directory.AddShort(kFillOrderTag, kFillOrderHighBitFirst);
+  directory.AddLong(kStripOffsetsTag, FullColourStripOffset);
+  directory.AddShort(kSamplesPerPixelTag, 3);
+  directory.AddLong(kRowsPerStripTag, static_cast<uint32_t>(image->height));
+  directory.AddLong(kStripByteCountsTag, stripByteCount);
+  directory.AddShorts(kMaxSampleValueTag, kSampleMaxima);
   AddResolution(directory);
-  directory.AddShort(kPlanarConfiguration, kChunky);
+  directory.AddShort(kPlanarConfigurationTag, kPlanarChunky);
   const std::vector<uint8_t> head = directory.Finish();
   return WriteBytes(head.data(), head.size());
 }
