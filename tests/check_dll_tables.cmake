@@ -2,6 +2,9 @@
 # the plug-in's export list (its .def file: the entry points under their plain names, the panel
 # pointer as data), the imports only Windows' own libraries.
 # Run as: cmake -DOBJDUMP=... -DDLL=... -DDEF=plugin/varneltiff.def -P check_dll_tables.cmake
+if(NOT DEF)
+  message(FATAL_ERROR "no export list: pass -DDEF=plugin/varneltiff.def")
+endif()
 file(STRINGS ${DEF} def_lines REGEX "^ +[A-Za-z_0-9]+ = ")
 set(expected_exports)
 foreach(line IN LISTS def_lines)

@@ -485,6 +485,7 @@ def main():
         check_windows_program(windows / "varneltiff.exe", version, 1, identity, holder)
         status, _, error = run(["cmake", "-DOBJDUMP=i686-w64-mingw32-objdump",
                                 f"-DDLL={windows / 'varneltiff.dll'}",
+                                f"-DDEF={ROOT / 'plugin' / 'varneltiff.def'}",
                                 "-P", str(ROOT / "tests" / "check_dll_tables.cmake")])
         check(status == 0, f"the packaged DLL's export or import table: {error}")
         check_reproducible(dist, arguments.builds, unpacked, windows)
