@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_library.h"
+#include "plugin/plugin_library.h"
 
 int main(int argc, char** argv) {
   std::string pluginPath = PluginLibrary::DefaultPath();

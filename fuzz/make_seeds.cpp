@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "reader/tiff_decoder.h"
-#include "tests/hostile_files.h"
+#include "fuzz/hostile_files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "host/command_line.h"
 #include "host/commands.h"
-#include "host/plugin_library.h"
+#include "plugin/plugin_library.h"
 #include "host/program_arguments.h"
 #include "host/terminal.h"
 #include "host/text_encoding.h"

@@ -29,7 +29,7 @@
 
 #include "plugin/setting_store.h"
 #include "tests/corpus_format.h"
-#include "tests/tiff_builder.h"
+#include "fuzz/tiff_builder.h"
 
 namespace {
 

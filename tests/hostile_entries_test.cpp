@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/hostile_files.h"
+#include "fuzz/hostile_files.h"
 #include "tests/plugin_loader.h"
 #include "tests/temp_file.h"
 

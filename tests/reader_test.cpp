@@ -13,7 +13,7 @@
 
 #include "reader/tiff_decoder.h"
 #include "tests/temp_file.h"
-#include "tests/tiff_builder.h"
+#include "fuzz/tiff_builder.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "fuzz/lzw_harness.h"
 #include "fuzz/read_pass_harness.h"
 #include "fuzz/writer_harness.h"
-#include "host/plugin_library.h"
+#include "plugin/plugin_library.h"
 #include "reader/tiff_decoder.h"
 
 namespace {

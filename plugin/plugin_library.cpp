@@ -1,4 +1,4 @@
-#include "host/plugin_library.h"
+#include "plugin/plugin_library.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/tiff_builder.h"
+#include "fuzz/tiff_builder.h"
 
 enum class THostileAnswer { Refused, Read };
 
