@@ -43,6 +43,12 @@ class PluginLibrary {
   template <typename Export>
   bool Bind(Export& slot, const char* name, std::string& error);
 
+  // The platform's side (plugin_library_win32.cpp, plugin_library_posix.cpp).
+  static const char* FileName();  // of the plug-in library
+  static void* Open(const std::string& path);
+  static void Close(void* library);
+  static std::string OpenError();  // why the last Open failed
+
   void* library = nullptr;
   std::string path;
 };

@@ -3,7 +3,8 @@
 
 Data flows one way: the ground floor (base/) depends on nothing; the codec folders (lzw/, reader/,
 writer/) on base/ and on the codec below them, never on the plug-in or on Windows; the plug-in
-(plugin/) on the codec; the host tool (host/) reaches the plug-in only through its interface, its
+(plugin/) on the codec, with the platform's headers only in its platform layer (the files ending
+_win32 and _posix); the host tool (host/) reaches the plug-in only through its interface, its
 loader and the output code both write through; nothing includes the host tool; fuzz/ never
 includes tests/.
 
@@ -33,10 +34,13 @@ CODEC_SYSTEM = re.compile(r"^(c[a-z]+|[a-z_]+|tmmintrin\.h|emmintrin\.h)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
-def forbidden(folder, quote, name):
+def forbidden(folder, path, quote, name):
     if quote == "<":
         if folder in CODEC and not CODEC_SYSTEM.match(name):
             return "a system header outside the C and C++ libraries"
+        if folder == "plugin" and not CODEC_SYSTEM.match(name) and \
+                not path.stem.endswith(("_win32", "_posix")):
+            return "a platform header outside the platform layer (_win32, _posix)"
         return None
     if "/" not in name:
         return None  # a generated header (the version, the export list)
@@ -56,7 +60,7 @@ def main(root):
                 continue
             files += 1
             for quote, name in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
-                reason = forbidden(folder, quote, name)
+                reason = forbidden(folder, path, quote, name)
                 if reason:
                     closing = ">" if quote == "<" else '"'
                     failures.append(f"{path.relative_to(root)}: #include {quote}{name}{closing}: {reason}")
