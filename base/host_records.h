@@ -16,6 +16,11 @@ enum ImageKind : int32_t {
   kFullColourImage = 5,  // four bytes per pixel: the little-endian word 0x00RRGGBB
 };
 
+// Bytes of one pixel in the rows of an image of this kind.
+constexpr int32_t HostPixelBytes(int32_t kind) {
+  return kind == kFullColourImage ? 4 : 1;
+}
+
 // Seven 32-bit fields (28 bytes on the 32-bit target), a layout fixed by the host interface.
 struct HostImage {
   int32_t kind;

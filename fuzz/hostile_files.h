@@ -223,7 +223,9 @@ inline std::vector<THostileFile> HostileFiles() {
       A::Read, 4, 2);
   for (uint32_t count : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x20000000u}) {
     add("colour map and resolutions of count " + std::to_string(count),
-        PlainWith({{320, {kShort, count}}, {282, {kRational, count}}, {281, {kShort, count}}}),
+        PlainWith({{kColorMapTag, {kShort, count}},
+                   {kXResolutionTag, {kRational, count}},
+                   {kMaxSampleValueTag, {kShort, count}}}),
         A::Read, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
   }
   {
@@ -256,7 +258,7 @@ inline std::vector<THostileFile> HostileFiles() {
   }
 
   // Strips out of place and byte counts that are wrong.
-  add("strip offset past the end", PlainWith({{273, {kLong, 1}}}), A::Read, 4, 2);
+  add("strip offset past the end", PlainWith({{kStripOffsetsTag, {kLong, 1}}}), A::Read, 4, 2);
   {
     TTiffBuilder builder = Plain();
     builder.AddRaw(kStripOffsetsTag, kLong, 1, 0xFFFFFFFF);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/tiff_decoder.h"
 #include "fuzz/hostile_files.h"
+#include "reader/tiff_decoder.h"
 
 namespace {
 

@@ -58,10 +58,12 @@ namespace {
 
 std::string WriteAndReadBack(const uint8_t* data, size_t size, const std::string& path) {
   if (size < 6) return {};
-  const int32_t kind = data[0] % 3 == 0 ? 1 : data[0] % 3 == 1 ? 5 : data[0];
+  // A palette image, a full-colour one, or a kind the writer must refuse.
+  const int32_t kinds[] = {kPaletteImage, kFullColourImage, data[0]};
+  const int32_t kind = kinds[data[0] % 3];
   const int32_t width = SideOf(data[1]);
   const int32_t height = SideOf(data[2]);
-  const int pixelBytes = kind == 5 ? 4 : 1;
+  const int pixelBytes = HostPixelBytes(kind);
   const uint8_t* fill = data + 5;
   const size_t fillSize = size - 5;
 
@@ -91,12 +93,15 @@ std::string WriteAndReadBack(const uint8_t* data, size_t size, const std::string
   gStopRow = data[4];
   TTiffEncoder encoder;
   encoder.progress = data[4] != 0 ? StopAtRow : nullptr;
-  const uint64_t stripBytes = uint64_t(uint32_t(width)) * uint32_t(height) * (kind == 5 ? 3 : 1);
+  const uint64_t stripBytes =
+      uint64_t(uint32_t(width)) * uint32_t(height) * (kind == kFullColourImage ? 3 : 1);
   // The strip must end within 32-bit file offsets.
-  const uint64_t stripOffset =
-      kind == 1 ? TTiffEncoder::PaletteStripOffset : TTiffEncoder::FullColourStripOffset;
-  const bool shouldWrite = (kind == 1 || kind == 5) && stripBytes <= 0xFFFFFFFFu - stripOffset &&
-                           !(kind == 1 && noPalette) && !(noPixels && width != 0 && height != 0);
+  const uint64_t stripOffset = kind == kPaletteImage ? TTiffEncoder::PaletteStripOffset
+                                                     : TTiffEncoder::FullColourStripOffset;
+  const bool shouldWrite = (kind == kPaletteImage || kind == kFullColourImage) &&
+                           stripBytes <= 0xFFFFFFFFu - stripOffset &&
+                           !(kind == kPaletteImage && noPalette) &&
+                           !(noPixels && width != 0 && height != 0);
   if (!small && shouldWrite && stripBytes != 0) return {};  // rows the test cannot hold
   const bool written = encoder.Encode(path.c_str(), &image);
   if (written != shouldWrite)
@@ -109,7 +114,8 @@ std::string WriteAndReadBack(const uint8_t* data, size_t size, const std::string
     return read ? "a file of an empty image was read" : "";
   }
   if (!read) return "a written file was refused";
-  if (decoder.outWidth != width || decoder.outHeight != height || decoder.fullColour != (kind == 5))
+  if (decoder.outWidth != width || decoder.outHeight != height ||
+      decoder.fullColour != (kind == kFullColourImage))
     return "a written file read back with another geometry";
   // Rows before the stop are written; the directory still names the whole image.
   const int32_t rowsWritten = data[4] != 0 && data[4] <= height ? data[4] - 1 : height;
@@ -124,7 +130,7 @@ std::string WriteAndReadBack(const uint8_t* data, size_t size, const std::string
       }
     }
   }
-  if (kind == 1) {
+  if (kind == kPaletteImage) {
     for (int i = 0; i < 256; ++i) {
       if (decoder.palette[i] != palette[i]) return "palette entry " + std::to_string(i) + " lost";
     }

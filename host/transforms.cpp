@@ -118,7 +118,7 @@ HostImage ExportImage::Record() {
   HostImage record{};
   record.kind = kind;
   record.pixels = pixels.data();
-  record.rowBytes = kind == kFullColourImage ? 4 * width : width;
+  record.rowBytes = HostPixelBytes(kind) * width;
   record.width = width;
   record.height = height;
   record.palette = palette.data();

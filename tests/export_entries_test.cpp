@@ -61,7 +61,7 @@ bool Exists(const std::string& path) {
 // A test picture with padded rows, so the row stride is exercised too.
 struct Picture {
   Picture(int32_t kind, int32_t width, int32_t height) {
-    const int bytes = kind == kFullColourImage ? 4 : 1;
+    const int bytes = HostPixelBytes(kind);
     image = {kind, nullptr, width * bytes + 8, width, height, palette, 256};
     pixels.resize(size_t(image.rowBytes) * height);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 13);
@@ -105,7 +105,7 @@ TEST(ExportEntries, WrittenFilesImportToTheSamePixels) {
     EXPECT_EQ(back->kind, test.kind);
     EXPECT_EQ(back->width, test.width);
     EXPECT_EQ(back->height, test.height);
-    const size_t rowPixelBytes = size_t(test.width) * (test.kind == kFullColourImage ? 4 : 1);
+    const size_t rowPixelBytes = size_t(test.width) * HostPixelBytes(test.kind);
     for (int y = 0; y < test.height; ++y) {
       ASSERT_EQ(
           std::memcmp(back->pixels + size_t(y) * back->rowBytes,

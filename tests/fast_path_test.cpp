@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/tiff_builder.h"
 #include "reader/tiff_decoder.h"
 #include "tests/lzw_streams.h"
 #include "tests/temp_file.h"
-#include "fuzz/tiff_builder.h"
 
 namespace {
 

@@ -27,9 +27,10 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "base/host_records.h"
+#include "fuzz/tiff_builder.h"
 #include "plugin/setting_store.h"
 #include "tests/corpus_format.h"
-#include "fuzz/tiff_builder.h"
 
 namespace {
 
@@ -396,7 +397,7 @@ TEST_F(HostToolTest, ImportsTheLzwPeerCorpus) {
     for (int y = 0; y < expected.height; ++y) {
       for (int x = 0; x < expected.width; ++x) {
         const uint8_t* pixel = expected.pixels.data() + y * expected.rowBytes;
-        const uint32_t colour = expected.kind == 1
+        const uint32_t colour = expected.kind == kPaletteImage
                                     ? expected.palette[pixel[x]]
                                     : pixel[4 * x] | pixel[4 * x + 1] << 8 | pixel[4 * x + 2] << 16;
         rgb.insert(rgb.end(), {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});

@@ -72,7 +72,7 @@ void CheckImage(const HostImage* image, int32_t width, int32_t height, bool prev
     EXPECT_EQ(image->width, width);
     EXPECT_EQ(image->height, height);
   }
-  const int pixelBytes = image->kind == kFullColourImage ? 4 : 1;
+  const int pixelBytes = HostPixelBytes(image->kind);
   ASSERT_GE(image->rowBytes, image->width * pixelBytes);
   ASSERT_NE(image->pixels, nullptr);
   ASSERT_NE(image->palette, nullptr);
@@ -280,7 +280,7 @@ TEST(HostileExport, EdgeGeometriesAreWrittenAsTheyAre) {
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.name);
-    const int pixelBytes = test.kind == kFullColourImage ? 4 : 1;
+    const int pixelBytes = HostPixelBytes(test.kind);
     const int64_t stride = test.rowBytes < 0 ? -int64_t{test.rowBytes} : test.rowBytes;
     const size_t rows = size_t(test.height > 0 ? test.height : 0);
     const size_t rowLength =

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/hostile_files.h"
 #include "fuzz/read_pass_harness.h"
 #include "reader/tiff_decoder.h"
-#include "fuzz/hostile_files.h"
 #include "tests/temp_file.h"
 
 #if !defined(_WIN32)

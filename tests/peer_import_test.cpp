@@ -51,7 +51,7 @@ int PreviewStep(int width, int height, int boxWidth, int boxHeight) {
 
 void ExpectImage(const HostImage& image, const ExpectedImage& expected, int step,
                  const std::string& label) {
-  const int bytesPerPixel = expected.kind == 5 ? 4 : 1;
+  const int bytesPerPixel = HostPixelBytes(expected.kind);
   const int width = (expected.width + step - 1) / step;
   const int height = (expected.height + step - 1) / step;
   ASSERT_EQ(image.kind, expected.kind) << label;

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/tiff_builder.h"
 #include "reader/tiff_decoder.h"
 #include "tests/temp_file.h"
-#include "fuzz/tiff_builder.h"
 
 namespace {
 
@@ -680,8 +680,8 @@ std::vector<TAdded> Strips(uint32_t rows, std::vector<uint32_t> offsets,
                            std::vector<uint32_t> counts, uint16_t type = kLong,
                            int64_t claimed = -1) {
   return {{kRowsPerStripTag, kLong, {rows}},
-          {273, type, std::move(offsets), false, true, claimed},
-          {279, type, std::move(counts), false, false, claimed}};
+          {kStripOffsetsTag, type, std::move(offsets), false, true, claimed},
+          {kStripByteCountsTag, type, std::move(counts), false, false, claimed}};
 }
 
 // 3 x 5 at 8 bits; two rows a strip make strips of rows 0-1, 2-3 and 4.

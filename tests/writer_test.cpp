@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tiff_format.h"
 #include "writer/full_colour_row.h"
 #include "writer/tiff_encoder.h"
 
@@ -34,7 +35,7 @@ struct TestImage {
     record = {kind, pixels.data(), rowBytes, width, height, palette.data(), 2};
   }
   const uint8_t* Pixel(uint32_t x, uint32_t y) const {
-    const size_t size = record.kind == kPaletteImage ? 1 : 4;
+    const size_t size = HostPixelBytes(record.kind);
     return pixels.data() + size_t{y} * record.rowBytes + x * size;
   }
   Bytes pixels;
@@ -62,7 +63,7 @@ struct Expected {
 
 // SHORT below 65536, LONG from there on.
 uint16_t DimensionType(uint32_t value) {
-  return value < 65536 ? 3 : 4;
+  return value < 65536 ? kShortField : kLongField;
 }
 
 // The whole file, spelled out entry by entry from the two layout tables.
@@ -73,22 +74,22 @@ Bytes ExpectedFile(const TestImage& image) {
   const bool palette = source.kind == kPaletteImage;
   Expected e;
   e.Short(palette ? 16 : 15);
-  e.Entry(254, 4, 1, 0);
-  e.Entry(256, DimensionType(w), 1, w);
-  e.Entry(257, DimensionType(h), 1, h);
-  e.Entry(258, 3, palette ? 1 : 3, palette ? 8 : 194);
-  e.Entry(259, 3, 1, 1);
-  e.Entry(262, 3, 1, palette ? 3 : 2);
-  e.Entry(266, 3, 1, 1);
-  e.Entry(273, 4, 1, palette ? 1758 : 222);
-  e.Entry(277, 3, 1, palette ? 1 : 3);
-  e.Entry(278, 4, 1, h);
-  e.Entry(279, 4, 1, (palette ? 1 : 3) * w * h);
-  e.Entry(281, 3, palette ? 1 : 3, palette ? 255 : 200);
-  e.Entry(282, 5, 1, 206);
-  e.Entry(283, 5, 1, 214);
-  e.Entry(284, 3, 1, 1);
-  if (palette) e.Entry(320, 3, 768, 222);
+  e.Entry(kNewSubfileTypeTag, kLongField, 1, 0);
+  e.Entry(kImageWidthTag, DimensionType(w), 1, w);
+  e.Entry(kImageLengthTag, DimensionType(h), 1, h);
+  e.Entry(kBitsPerSampleTag, kShortField, palette ? 1 : 3, palette ? 8 : 194);
+  e.Entry(kCompressionTag, kShortField, 1, 1);
+  e.Entry(kPhotometricTag, kShortField, 1, palette ? 3 : 2);
+  e.Entry(kFillOrderTag, kShortField, 1, 1);
+  e.Entry(kStripOffsetsTag, kLongField, 1, palette ? 1758 : 222);
+  e.Entry(kSamplesPerPixelTag, kShortField, 1, palette ? 1 : 3);
+  e.Entry(kRowsPerStripTag, kLongField, 1, h);
+  e.Entry(kStripByteCountsTag, kLongField, 1, (palette ? 1 : 3) * w * h);
+  e.Entry(kMaxSampleValueTag, kShortField, palette ? 1 : 3, palette ? 255 : 200);
+  e.Entry(kXResolutionTag, kRationalField, 1, 206);
+  e.Entry(kYResolutionTag, kRationalField, 1, 214);
+  e.Entry(kPlanarConfigurationTag, kShortField, 1, 1);
+  if (palette) e.Entry(kColorMapTag, kShortField, 768, 222);
   e.Long(0);
   if (!palette) {
     for (uint32_t value : {8, 8, 8, 255, 255, 255}) e.Short(value);
