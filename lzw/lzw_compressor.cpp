@@ -3,6 +3,8 @@
 
 #include <new>
 
+using namespace lzw;
+
 TLZWCompressor::TLZWCompressor()
     : strings(new (std::nothrow) TLZWEntry[TableSize]),
       // One record past the last code: a full table writes its would-be entry there, unread.
@@ -15,7 +17,7 @@ TLZWCompressor::TLZWCompressor()
     return;
   }
   // The single-byte strings never change: new entries are only ever written from FirstCode up.
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < ClearCode; ++i) {
     strings[i] = {uint16_t(NoCode), 1, uint8_t(i), uint8_t(i)};
   }
 }
@@ -35,10 +37,8 @@ bool TLZWCompressor::Execute(TPutByteEvent putByte, TGetByteEvent getByte) {
   return Expand() != -1;
 }
 
-// Records at or above nextCode hold no string and are never read, so a clear rewrites nothing.
 void TLZWCompressor::InitTable() {
-  nextCode = FirstCode;
-  expandWidth = 9;
+  StartTable(expandWidth, nextCode);
 }
 
 // Returns 0 at the end of the stream (EndCode, the end of the input, or a code that names no
@@ -57,7 +57,7 @@ int TLZWCompressor::Expand() {
       continue;
     }
     int length;
-    // Right after a clear nextCode is 258, so only the single bytes pass the first test.
+    // Right after a clear nextCode is FirstCode, so only the single bytes pass the first test.
     if (code < nextCode) {
       length = SpellString(code);
     } else if (code == nextCode && prev != NoCode) {
@@ -73,17 +73,14 @@ int TLZWCompressor::Expand() {
   }
 }
 
-// A full table (nextCode 4096) stays as it is until the next clear: the codes still decode, no
-// entry is added, and the width stays at 12. Some encoders fill the table and go on without a
-// clear; an entry past 4095 could never be named by a 12-bit code anyway.
+// A full table stays as it is until the next clear: its codes still decode (some encoders fill
+// the table and go on without a clear).
 void TLZWCompressor::AddEntry(int prefix, int lastByte) {
   if (nextCode >= TableSize) return;
   const TLZWEntry& head = strings[prefix];
   strings[nextCode] = {uint16_t(prefix), uint16_t(head.length + 1), uint8_t(lastByte),
                        head.firstByte};
-  // Early change: the width grows one entry before the current width is used up, so 9-bit
-  // codes run until entry 510 is added, 10-bit ones until 1022, 11-bit ones until 2046.
-  if (nextCode == (1 << expandWidth) - 2 && expandWidth < 12) ++expandWidth;
+  if (nextCode == WideningEntry(expandWidth)) ++expandWidth;
   ++nextCode;
 }
 

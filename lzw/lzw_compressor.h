@@ -5,25 +5,20 @@
 #include <cstdint>
 
 #include "lzw/byte_events.h"
+#include "lzw/lzw_rules.h"
 
 // One string of the table. Each record knows its length and first byte, so a string is spelled
 // back to front by a walk of exactly `length` records, and the string a code defines by its own
 // use (code equal to the next free code) needs no walk at all.
 struct TLZWEntry {
   uint16_t prefix;    // code of the string without its last byte, or NoCode
-  uint16_t length;    // bytes in the string, 1..3839
+  uint16_t length;    // bytes in the string, 1..LongestString
   uint8_t suffix;     // last byte of the string
   uint8_t firstByte;  // first byte of the string
 };
 
 class TLZWCompressor {
  public:
-  static constexpr int ClearCode = 256;
-  static constexpr int EndCode = 257;
-  static constexpr int FirstCode = 258;
-  static constexpr int NoCode = 4096;
-  static constexpr int TableSize = 4096;
-
   TLZWCompressor();
   virtual ~TLZWCompressor();
   TLZWCompressor(const TLZWCompressor&) = delete;
@@ -48,14 +43,14 @@ class TLZWCompressor {
   // at or past `capacity`.
   int64_t ExpandInto(uint8_t* destination, int64_t capacity, TGetBytesEvent getBytes);
   static constexpr int64_t MaxFlatCapacity = 0xFFFFFFFF;
-  static constexpr int64_t FlatSlack = 16;
+  static constexpr int64_t FlatSlack = lzw::CopySlack;
 
   // Decoded output is kept in a window this large: strings are copied from their last place in
   // it, and all but its last HistorySize bytes are handed over whenever it fills.
   static constexpr int32_t WindowSize = 256 * 1024;
   static constexpr int32_t HistorySize = 64 * 1024;
 
-  // The bit layer, exposed for its own tests: the next code of `width` bits (1..12), most
+  // The bit layer, exposed for its own tests: the next code of `width` bits (1..MaxWidth), most
   // significant bit first, or -1 when the input ends before the code is complete.
   int ReadCode(int width);
   void ResetBits() { inByte = 0, inBitsLeft = 0; }
@@ -73,7 +68,7 @@ class TLZWCompressor {
   TGetByteEvent onGetByte;
   int32_t inBitsLeft = 0;
   int32_t inByte = 0;
-  int32_t expandWidth = 9;
+  int32_t expandWidth = lzw::MinWidth;
   TLZWEntry* strings = nullptr;
   // For ExpandInto: where each entry's string lies in the destination, and its length.
   struct TPlacedString {
@@ -85,7 +80,6 @@ class TLZWCompressor {
   int64_t* places = nullptr;
   uint8_t* window = nullptr;
   int32_t nextCode = 0;
-  // The string being emitted, spelled back to front before it goes out in order. No string is
-  // longer than 3839 bytes: entry 258 holds at most two and each later entry at most one more.
-  uint8_t spelled[TableSize];
+  // The string being emitted, spelled back to front before it goes out in order.
+  uint8_t spelled[lzw::LongestString];
 };

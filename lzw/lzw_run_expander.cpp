@@ -5,33 +5,16 @@
 #include <new>
 
 #include "lzw/lzw_compressor.h"
+#include "lzw/lzw_rules.h"
 
-namespace {
-
-// Sixteen bytes at a time, all loads before the stores: most strings are short, and a fixed
-// copy avoids a mispredicted loop end for each. The window has slack behind it, and a copy that
-// runs past the string's end only writes bytes the next string overwrites. The string lies
-// wholly before the destination, so the bytes that matter are final when they are loaded.
-inline void CopyString(uint8_t* to, const uint8_t* from, int length) {
-  for (int i = 0; i < length; i += 16) {
-    uint64_t low, high;
-    std::memcpy(&low, from + i, 8);
-    std::memcpy(&high, from + i + 8, 8);
-    std::memcpy(to + i, &low, 8);
-    std::memcpy(to + i + 8, &high, 8);
-  }
-}
-
-constexpr int32_t kSlack = 16;
-
-}  // namespace
+using namespace lzw;
 
 bool TLZWCompressor::Execute(TPutBytesEvent putBytes, TGetBytesEvent getBytes) {
   if (!IsReady()) return false;
   if (window == nullptr) {
     places = new (std::nothrow) int64_t[TableSize];
     // Zeroed once, so the reads of a copy's slack never see undefined bytes.
-    window = new (std::nothrow) uint8_t[WindowSize + kSlack]();
+    window = new (std::nothrow) uint8_t[WindowSize + CopySlack]();
     if (places == nullptr || window == nullptr) {
       delete[] places;
       delete[] window;
@@ -44,9 +27,8 @@ bool TLZWCompressor::Execute(TPutBytesEvent putBytes, TGetBytesEvent getBytes) {
   return ExpandRuns(putBytes, getBytes) != -1;
 }
 
-// The same stream rules as Expand: no clear needed at the start, a string code right after a
-// clear or a code past the next free one ends the pass, a full table stays full until a clear.
-// Returns -1 when the output refuses a run, else 0.
+// The stream rules of lzw/README.md, as the byte form reads them. Returns -1 when the output
+// refuses a run, else 0.
 int TLZWCompressor::ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes) {
   // Locals, not members: stores of output bytes could alias members and force reloads.
   TLZWEntry* const table = strings;
@@ -59,8 +41,8 @@ int TLZWCompressor::ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes)
   int64_t base = 0;    // output position of window[0]
   int32_t used = 0;    // bytes in the window
   int32_t handed = 0;  // bytes of the window already handed over
-  int width = 9;
-  int next = FirstCode;
+  int width, next;
+  StartTable(width, next);
   int prev = NoCode;
   int64_t prevPlace = 0;
 
@@ -92,8 +74,7 @@ int TLZWCompressor::ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes)
     const int code = static_cast<int>(bits >> bitCount) & ((1 << width) - 1);
     if (code == EndCode) break;
     if (code == ClearCode) {
-      width = 9;
-      next = FirstCode;
+      StartTable(width, next);
       prev = NoCode;
       continue;
     }
@@ -115,7 +96,7 @@ int TLZWCompressor::ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes)
       // The previous string, just written, followed by its own first byte.
       CopyString(to, out + (prevPlace - base), length - 1);
       to[length - 1] = to[0];
-    } else if (code < 256) {
+    } else if (code < ClearCode) {
       to[0] = static_cast<uint8_t>(code);
     } else if (lastPlaces[code] >= base) {
       CopyString(to, out + (lastPlaces[code] - base), length);
@@ -134,7 +115,7 @@ int TLZWCompressor::ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes)
       const TLZWEntry& head = table[prev];
       table[next] = {uint16_t(prev), uint16_t(head.length + 1), to[0], head.firstByte};
       lastPlaces[next] = prevPlace;
-      if (next == (1 << width) - 2 && width < 12) ++width;
+      if (next == WideningEntry(width)) ++width;
       ++next;
     }
     prev = code;

@@ -5,31 +5,14 @@
 #include <new>
 
 #include "lzw/lzw_compressor.h"
+#include "lzw/lzw_rules.h"
+
+using namespace lzw;
 
 namespace {
 
-// The longest string: entry 258 holds at most two bytes and each later entry one more.
-constexpr int64_t kLongestString = 3839;
-// Copies run 16 bytes at a time and may write up to 15 bytes past a string's end.
-constexpr int64_t kSlack = TLZWCompressor::FlatSlack;
 // Codes expanded between two checks of the room left.
 constexpr int64_t kCodesPerCheck = 4;
-
-inline void Copy16(uint8_t* to, const uint8_t* from) {
-  uint64_t low, high;
-  std::memcpy(&low, from, 8);
-  std::memcpy(&high, from + 8, 8);
-  std::memcpy(to, &low, 8);
-  std::memcpy(to + 8, &high, 8);
-}
-
-// All loads of a step before its stores. The source ends at or before the destination, so the
-// bytes that matter are final when they are loaded; the bytes past the string's end are written
-// again by the strings that follow.
-inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length) {
-  Copy16(to, from);
-  for (uint32_t i = 16; i < length; i += 16) Copy16(to + i, from + i);
-}
 
 // Near the end of the destination: nothing past it is written, and the string is cut there.
 inline void CopyCut(uint8_t* to, const uint8_t* from, int64_t length, int64_t room) {
@@ -44,9 +27,8 @@ inline uint64_t LoadBigEndian64(const uint8_t* bytes) {
 
 }  // namespace
 
-// The same stream rules as the byte form: no clear needed at the start, a string code right
-// after a clear or a code past the next free one ends the pass, a full table stays full until a
-// clear, and the last string is cut where the destination ends.
+// The stream rules of lzw/README.md, as the byte form reads them; the last string is cut where
+// the destination ends.
 int64_t TLZWCompressor::ExpandInto(uint8_t* destination, int64_t capacity,
                                    TGetBytesEvent getBytes) {
   if (!IsReady() || capacity > MaxFlatCapacity) return -1;
@@ -61,7 +43,7 @@ int64_t TLZWCompressor::ExpandInto(uint8_t* destination, int64_t capacity,
   uint8_t* const out = destination;
   // While `at` is at or before `fastEnd`, the strings of the next four codes fit in the
   // destination with room for the copies' slack.
-  const int64_t fastEnd = capacity - kCodesPerCheck * kLongestString - kSlack;
+  const int64_t fastEnd = capacity - kCodesPerCheck * LongestString - CopySlack;
   const uint8_t* in = nullptr;
   size_t inLeft = 0;
   // The next bits of the stream, first bit in bit 63; below the `bitCount` valid bits lie zeros
@@ -69,9 +51,9 @@ int64_t TLZWCompressor::ExpandInto(uint8_t* destination, int64_t capacity,
   uint64_t bits = 0;
   int bitCount = 0;
   bool inputEnded = false;
-  int width = 9;
-  int widthLimit = 511;  // the entry count at which the width grows (early change)
-  int next = FirstCode;
+  int width, next;
+  StartTable(width, next);
+  int widthLimit = WideningEntry(width) + 1;  // the entry count at which the width grows
   int64_t at = 0;
   uint32_t prevPlace = 0;
   uint32_t prevLength = 0;  // 0: no previous string (start of the stream, or after a clear)
@@ -114,9 +96,8 @@ int64_t TLZWCompressor::ExpandInto(uint8_t* destination, int64_t capacity,
         length = 1;
         table[code] = {static_cast<uint32_t>(at), length};
       } else if (code == ClearCode) {
-        width = 9;
-        widthLimit = 511;
-        next = FirstCode;
+        StartTable(width, next);
+        widthLimit = WideningEntry(width) + 1;
         prevLength = 0;
         return true;
       } else {
@@ -144,7 +125,7 @@ int64_t TLZWCompressor::ExpandInto(uint8_t* destination, int64_t capacity,
       next += next < TableSize;
       if (next == widthLimit) {
         ++width;
-        widthLimit = width < 12 ? (1 << width) - 1 : TableSize + 1;
+        widthLimit = WideningEntry(width) + 1;
       }
     }
     prevPlace = static_cast<uint32_t>(at);
