@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class TPath { InPlace, RunStore, ByteAtATime };
+enum class TPath { InPlace, RunStore, Reference };
 
 const char* NameOf(TPath path) {
   switch (path) {
@@ -20,7 +20,7 @@ const char* NameOf(TPath path) {
     case TPath::RunStore:
       return "the run store";
     default:
-      return "the byte path";
+      return "the reference path";
   }
 }
 
@@ -44,7 +44,7 @@ TAnswer Read(const uint8_t* file, size_t size, TPath path, bool preview, int32_t
   decoder.boxWidth = boxWidth;
   decoder.boxHeight = boxHeight;
   decoder.readInPlace = path == TPath::InPlace;
-  decoder.byteAtATime = path == TPath::ByteAtATime;
+  decoder.referencePath = path == TPath::Reference;
   TStream stream(file, size);
   opened = static_cast<bool>(stream);
   TAnswer answer;
@@ -70,8 +70,8 @@ TAnswer Read(const uint8_t* file, size_t size, TPath path, bool preview, int32_t
 
 std::string Difference(const TAnswer& fast, const TAnswer& reference) {
   if (fast.accepted != reference.accepted)
-    return fast.accepted ? "accepts a file the byte path refuses"
-                         : "refuses a file the byte path accepts";
+    return fast.accepted ? "accepts a file the reference path refuses"
+                         : "refuses a file the reference path accepts";
   if (fast.refusal != reference.refusal || fast.refusalValue != reference.refusalValue)
     return "gives another refusal";
   if (fast.records != reference.records) return "gives another record";
@@ -119,7 +119,7 @@ std::string CheckPathsAgree(const uint8_t* data, size_t size) {
   for (const TRun& run : runs) {
     bool opened = false;
     const TAnswer reference =
-        Read(file, fileSize, TPath::ByteAtATime, run.preview, boxWidth, boxHeight, opened);
+        Read(file, fileSize, TPath::Reference, run.preview, boxWidth, boxHeight, opened);
     if (!opened) return "the bytes could not be opened as a stream";
     for (TPath path : run.fastPaths) {
       const TAnswer fast = Read(file, fileSize, path, run.preview, boxWidth, boxHeight, opened);

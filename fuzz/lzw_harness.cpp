@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "lzw/lzw_compressor.h"
+#include "lzw/lzw_flat_expander.h"
+#include "lzw/lzw_run_expander.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ std::string CheckLzwExpansion(const uint8_t* data, size_t size) {
   // The run form on one object for every input, with pieces of random sizes: nothing of a
   // pass may leak into the next one. (A fresh object per input would also spend most of each
   // run on faulting in its new output window.)
-  static TLZWCompressor runForm;
+  static TLZWRunExpander runForm;
   TRunSink runSink{{}, limit};
   TRunSource runSource{stream, streamSize, seed};
   const bool runResult = runForm.Execute(BindPutBytes<TRunSink, &TRunSink::Put>(&runSink),
@@ -125,7 +127,7 @@ std::string CheckLzwExpansion(const uint8_t* data, size_t size) {
   uint8_t* const block = storage.get() + (kLargestBlock - blockSize);
   std::memset(block, 0xA5, std::min(limit, byteSink.bytes.size() + kGuard));
   std::memset(block + limit, 0xA5, kGuard);
-  static TLZWCompressor flatForm;
+  static TLZWFlatExpander flatForm;
   TRunSource flatSource{stream, streamSize, seed};
   const int64_t written = flatForm.ExpandInto(
       block, static_cast<int64_t>(limit), BindGetBytes<TRunSource, &TRunSource::Get>(&flatSource));

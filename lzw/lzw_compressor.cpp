@@ -1,32 +1,12 @@
-// The string table and the expand routine of the TIFF LZW decoder.
+// The byte form of the LZW decoder: the string table and the expand routine.
 #include "lzw/lzw_compressor.h"
-
-#include <new>
 
 using namespace lzw;
 
-TLZWCompressor::TLZWCompressor()
-    : strings(new (std::nothrow) TLZWEntry[TableSize]),
-      // One record past the last code: a full table writes its would-be entry there, unread.
-      placed(new (std::nothrow) TPlacedString[TableSize + 1]) {
-  if (strings == nullptr || placed == nullptr) {
-    delete[] strings;
-    delete[] placed;
-    strings = nullptr;
-    placed = nullptr;
-    return;
-  }
-  // The single-byte strings never change: new entries are only ever written from FirstCode up.
-  for (int i = 0; i < ClearCode; ++i) {
-    strings[i] = {uint16_t(NoCode), 1, uint8_t(i), uint8_t(i)};
-  }
-}
+TLZWCompressor::TLZWCompressor() : strings(NewStringTable()) {}
 
 TLZWCompressor::~TLZWCompressor() {
   delete[] strings;
-  delete[] places;
-  delete[] placed;
-  delete[] window;
 }
 
 bool TLZWCompressor::Execute(TPutByteEvent putByte, TGetByteEvent getByte) {

@@ -1,10 +1,11 @@
 // The flat form of the LZW decoder: the whole output lies in one block of the caller's memory,
 // so every entry is the place and length of a string already written there, and emitting a
 // string is a short copy from earlier in the block. No windows, no table walks.
+#include "lzw/lzw_flat_expander.h"
+
 #include <cstring>
 #include <new>
 
-#include "lzw/lzw_compressor.h"
 #include "lzw/lzw_rules.h"
 
 using namespace lzw;
@@ -27,11 +28,18 @@ inline uint64_t LoadBigEndian64(const uint8_t* bytes) {
 
 }  // namespace
 
+// One record past the last code: a full table writes its would-be entry there, unread.
+TLZWFlatExpander::TLZWFlatExpander() : placed(new (std::nothrow) TPlacedString[TableSize + 1]) {}
+
+TLZWFlatExpander::~TLZWFlatExpander() {
+  delete[] placed;
+}
+
 // The stream rules of lzw/README.md, as the byte form reads them; the last string is cut where
 // the destination ends.
-int64_t TLZWCompressor::ExpandInto(uint8_t* destination, int64_t capacity,
-                                   TGetBytesEvent getBytes) {
-  if (!IsReady() || capacity > MaxFlatCapacity) return -1;
+int64_t TLZWFlatExpander::ExpandInto(uint8_t* destination, int64_t capacity,
+                                     TGetBytesEvent getBytes) {
+  if (!IsReady() || capacity > MaxCapacity) return -1;
   // A single byte has no place until it is first written; its record then keeps that place, so
   // single bytes and strings are copied alike. Length 0 marks "not written yet", and it stays
   // on ClearCode and EndCode, so one test sends all three to the rare path. Older places are

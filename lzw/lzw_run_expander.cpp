@@ -1,35 +1,44 @@
 // The run form of the LZW decoder: input taken a piece at a time into a wide bit buffer, output
 // decoded into a window and handed over in long runs. A string is copied from where its entry
 // was last written when that place is still in the window, else spelled from the table.
+#include "lzw/lzw_run_expander.h"
+
 #include <cstring>
 #include <new>
 
-#include "lzw/lzw_compressor.h"
 #include "lzw/lzw_rules.h"
 
 using namespace lzw;
 
-bool TLZWCompressor::Execute(TPutBytesEvent putBytes, TGetBytesEvent getBytes) {
-  if (!IsReady()) return false;
-  if (window == nullptr) {
-    places = new (std::nothrow) int64_t[TableSize];
-    // Zeroed once, so the reads of a copy's slack never see undefined bytes.
-    window = new (std::nothrow) uint8_t[WindowSize + CopySlack]();
-    if (places == nullptr || window == nullptr) {
-      delete[] places;
-      delete[] window;
-      places = nullptr;
-      window = nullptr;
-      return false;
-    }
+TLZWRunExpander::TLZWRunExpander()
+    : strings(NewStringTable()),
+      places(new (std::nothrow) int64_t[TableSize]),
+      // Zeroed once, so the reads of a copy's slack never see undefined bytes.
+      window(new (std::nothrow) uint8_t[WindowSize + CopySlack]()) {
+  if (strings == nullptr || places == nullptr || window == nullptr) {
+    delete[] strings;
+    delete[] places;
+    delete[] window;
+    strings = nullptr;
+    places = nullptr;
+    window = nullptr;
   }
-  ResetBits();
+}
+
+TLZWRunExpander::~TLZWRunExpander() {
+  delete[] strings;
+  delete[] places;
+  delete[] window;
+}
+
+bool TLZWRunExpander::Execute(TPutBytesEvent putBytes, TGetBytesEvent getBytes) {
+  if (!IsReady()) return false;
   return ExpandRuns(putBytes, getBytes) != -1;
 }
 
 // The stream rules of lzw/README.md, as the byte form reads them. Returns -1 when the output
 // refuses a run, else 0.
-int TLZWCompressor::ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes) {
+int TLZWRunExpander::ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes) {
   // Locals, not members: stores of output bytes could alias members and force reloads.
   TLZWEntry* const table = strings;
   int64_t* const lastPlaces = places;

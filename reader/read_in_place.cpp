@@ -1,4 +1,4 @@
-// The fast path of a full-size read. A strip is read, or decoded by the LZW object, into the
+// The fast path of a full-size read. A strip is read, or decoded by the flat LZW form, into the
 // tail of the output rows it fills and widened to pixels from the front, in place. No second
 // buffer holds the strip, and the pixels equal those StoreByte would store.
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lzw/lzw_compressor.h"
+#include "lzw/lzw_flat_expander.h"
 #include "reader/pixel_layouts.h"
 #include "reader/reversed_bits.h"
 #include "reader/tiff_decoder.h"
@@ -20,10 +20,10 @@ constexpr int64_t kBlockBytes = 3 * 1024;
 
 }  // namespace
 
-// Full size, a known layout, and neither the byte path nor the run store asked for.
+// Full size, a known layout, and neither the reference path nor the run store asked for.
 bool TTiffDecoder::CanReadInPlace() const {
-  return readInPlace && mask == 0 && pixelLayout != TPixelLayout::None && !byteAtATime &&
-         int64_t{srcHeight} * StripRowBytes() <= TLZWCompressor::MaxFlatCapacity;
+  return readInPlace && mask == 0 && pixelLayout != TPixelLayout::None && !referencePath &&
+         int64_t{srcHeight} * StripRowBytes() <= TLZWFlatExpander::MaxCapacity;
 }
 
 // Image bytes per row: the row's pixels (with the padding pixels of 1-bit and 4-bit rows) in the
@@ -35,7 +35,7 @@ int64_t TTiffDecoder::StripRowBytes() const {
 
 // Reads the strip into the rows from `row` to `rowEnd`, which are zero: pixels where the data
 // reaches, and still zero after.
-void TTiffDecoder::ReadStripInPlace(TLZWCompressor* lzw) {
+void TTiffDecoder::ReadStripInPlace(TLZWFlatExpander* lzw) {
   if (row >= rowEnd) return;
   const int64_t rows = rowEnd - row;
   const int64_t outBytes = rows * outRowBytes;
@@ -49,7 +49,7 @@ void TTiffDecoder::ReadStripInPlace(TLZWCompressor* lzw) {
           : ReadStoredInto(tail, stripBytes);
   if (got < 0) got = 0;  // the LZW tables are missing: nothing was decoded
   stripWorkLeft -= got;
-  // Only once the whole strip is decoded: the LZW object copies its strings from the bytes it
+  // Only once the whole strip is decoded: the flat LZW form copies its strings from the bytes it
   // wrote earlier, which must still be the differences.
   if (predicting) predictorStage.Undo(tail, static_cast<size_t>(got));
   const int64_t written = WidenInPlace(start, tail, got);
@@ -60,7 +60,7 @@ void TTiffDecoder::ReadStripInPlace(TLZWCompressor* lzw) {
     // all of them when the data ends early) go back to zero, and so do the bytes the LZW decoder
     // may have written just past its output.
     uint8_t* const leftFrom = std::max(start + written, tail);
-    uint8_t* const leftEnd = tail + std::min(got + TLZWCompressor::FlatSlack, stripBytes);
+    uint8_t* const leftEnd = tail + std::min(got + TLZWFlatExpander::Slack, stripBytes);
     if (leftEnd > leftFrom) std::memset(leftFrom, 0, static_cast<size_t>(leftEnd - leftFrom));
   }
 

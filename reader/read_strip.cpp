@@ -1,4 +1,4 @@
-// Strip and tile reading: the image bytes of each strip or tile, expanded by the LZW object when
+// Strip and tile reading: the image bytes of each strip or tile, expanded by an LZW form when
 // compressed, are unpacked into pixels of the output buffer, keeping every step-th row and column
 // for previews.
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "lzw/lzw_compressor.h"
+#include "lzw/lzw_flat_expander.h"
+#include "lzw/lzw_run_expander.h"
 #include "reader/reversed_bits.h"
 #include "reader/tiff_decoder.h"
 
@@ -20,15 +22,36 @@ void TTiffDecoder::ChooseByteOrder() {
   predicting = compression == kCompressionLZW && predictor == kPredictorHorizontal;
 }
 
+namespace {
+
+// Makes an LZW form in `holder`; null when its tables could not be allocated.
+template <typename TForm>
+TForm* Made(std::optional<TForm>& holder) {
+  holder.emplace();
+  return holder->IsReady() ? &*holder : nullptr;
+}
+
+}  // namespace
+
 bool TTiffDecoder::ReadStrip() {
-  // One table serves every strip: each strip is a code stream of its own, and Execute starts
-  // the table and the bit reader afresh.
-  std::optional<TLZWCompressor> lzw;
+  const bool tiled = IsTiled();
+  inPlace = !tiled && CanReadInPlace();
+  // One form serves every strip: each strip is a code stream of its own, and each pass starts
+  // the table and the bit reader afresh. Only the form the path needs is made.
+  std::optional<TLZWCompressor> byteForm;
+  std::optional<TLZWRunExpander> runForm;
+  std::optional<TLZWFlatExpander> flatForm;
+  TLZWForms lzw;
   if (compression == kCompressionLZW) {
-    lzw.emplace();
-    if (!lzw->IsReady()) return false;
+    if (referencePath) {
+      lzw.byteForm = Made(byteForm);
+    } else if (inPlace) {
+      lzw.flatForm = Made(flatForm);
+    } else {
+      lzw.runForm = Made(runForm);
+    }
+    if (!lzw.Any()) return false;
   }
-  TLZWCompressor* const expander = lzw ? &*lzw : nullptr;
   // The strip's bytes pass through one fixed buffer, however large the file.
   chunk.reset(new (std::nothrow) uint8_t[ChunkSize + 1]());
   if (!chunk) return false;
@@ -42,21 +65,19 @@ bool TTiffDecoder::ReadStrip() {
   // the store about the image's own bytes (with tiles: the bytes of the tiles across each row),
   // so the strips together may take twice both, and 1 MiB more; a file that needs more has its
   // remaining strips left at zero.
-  const bool tiled = IsTiled();
   const int64_t rowBytesAcross =
       tiled ? (srcWidth + int64_t{tileWidth} - 1) / tileWidth * TileRowBytes() : imagePitch;
   stripWorkLeft = 2 * (fileLength + int64_t{srcHeight} * rowBytesAcross) + (int64_t{1} << 20);
 
-  inPlace = !tiled && CanReadInPlace();
   if (tiled) {
-    ReadTiles(expander);
+    ReadTiles(lzw);
   } else {
-    ReadStrips(expander);
+    ReadStrips(lzw);
   }
   return true;
 }
 
-void TTiffDecoder::ReadStrips(TLZWCompressor* lzw) {
+void TTiffDecoder::ReadStrips(const TLZWForms& lzw) {
   dataRowBytes = imagePitch;
   if (stripOffsets.count <= 1) {
     // One strip: its rows run on from the top whatever RowsPerStrip says. Its offset and count
@@ -94,7 +115,7 @@ int64_t TTiffDecoder::TileRowBytes() const {
 // Tiles run left to right, then top to bottom; each is read like a strip of its own rows, and
 // those on the right and bottom edges are cut to the image. A preview skips the rows and columns
 // of tiles that hold no kept pixel, without reading their values.
-void TTiffDecoder::ReadTiles(TLZWCompressor* lzw) {
+void TTiffDecoder::ReadTiles(const TLZWForms& lzw) {
   dataRowBytes = TileRowBytes();
   const int64_t across = (srcWidth + int64_t{tileWidth} - 1) / tileWidth;
   const int64_t down = (srcHeight + int64_t{tileLength} - 1) / tileLength;
@@ -177,13 +198,13 @@ void TTiffDecoder::StartTile(int32_t left, int32_t top) {
 }
 
 // Feeds one strip's bytes into the pixel store from the current row position on.
-void TTiffDecoder::ReadStripBytes(int64_t offset, int64_t byteCount, TLZWCompressor* lzw) {
+void TTiffDecoder::ReadStripBytes(int64_t offset, int64_t byteCount, const TLZWForms& lzw) {
   bytesRead = 0;
   stripBytesAvailable = 0;
   chunkNext = chunkEnd = 0;
   if (byteCount <= 0 || offset < 0 || offset > fileLength) return;
   int64_t available = std::min<int64_t>(byteCount, fileLength - offset);
-  if (lzw == nullptr) {
+  if (!lzw.Any()) {
     // Stored rows take exactly their bytes each: nothing past the strip's rows is read.
     available = std::min<int64_t>(available, int64_t{rowEnd - row} * dataRowBytes);
     if (offset >= heldAt && offset + available <= heldAt + int64_t(heldSize)) {
@@ -201,11 +222,12 @@ void TTiffDecoder::ReadStripBytes(int64_t offset, int64_t byteCount, TLZWCompres
   } else {
     streamAt = -1;
   }
-  if (byteAtATime) {
-    if (lzw != nullptr) {
-      lzw->Execute(predicting ? BindPutByte<TTiffDecoder, &TTiffDecoder::StorePredictedByte>(this)
-                              : BindPutByte<TTiffDecoder, &TTiffDecoder::StoreByte>(this),
-                   BindGetByte<TTiffDecoder, &TTiffDecoder::NextStripByte>(this));
+  if (referencePath) {
+    if (lzw.byteForm != nullptr) {
+      lzw.byteForm->Execute(predicting
+                                ? BindPutByte<TTiffDecoder, &TTiffDecoder::StorePredictedByte>(this)
+                                : BindPutByte<TTiffDecoder, &TTiffDecoder::StoreByte>(this),
+                            BindGetByte<TTiffDecoder, &TTiffDecoder::NextStripByte>(this));
       return;
     }
     for (int value = NextStripByte(); value >= 0; value = NextStripByte()) {
@@ -214,13 +236,14 @@ void TTiffDecoder::ReadStripBytes(int64_t offset, int64_t byteCount, TLZWCompres
     return;
   }
   if (inPlace) {
-    ReadStripInPlace(lzw);
+    ReadStripInPlace(lzw.flatForm);
     return;
   }
-  if (lzw != nullptr) {
-    lzw->Execute(predicting ? BindPutBytes<TTiffDecoder, &TTiffDecoder::StorePredictedBytes>(this)
-                            : BindPutBytes<TTiffDecoder, &TTiffDecoder::StoreBytes>(this),
-                 BindGetBytes<TTiffDecoder, &TTiffDecoder::NextStripBytes>(this));
+  if (lzw.runForm != nullptr) {
+    lzw.runForm->Execute(predicting
+                             ? BindPutBytes<TTiffDecoder, &TTiffDecoder::StorePredictedBytes>(this)
+                             : BindPutBytes<TTiffDecoder, &TTiffDecoder::StoreBytes>(this),
+                         BindGetBytes<TTiffDecoder, &TTiffDecoder::NextStripBytes>(this));
     return;
   }
   while (!stripComplete && FillChunk()) {

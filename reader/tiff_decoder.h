@@ -15,6 +15,8 @@
 #include "reader/refusal.h"
 
 class TLZWCompressor;
+class TLZWRunExpander;
+class TLZWFlatExpander;
 
 class TTiffDecoder {
  public:
@@ -60,10 +62,11 @@ class TTiffDecoder {
   bool preview = false;
   int32_t boxWidth = 64;
   int32_t boxHeight = 64;
-  // Every strip byte through NextStripByte and StoreByte, one at a time, instead of the fast
-  // paths (bulk reads, strings decoded straight into the output). Both give the same pixels;
-  // tests compare them.
-  bool byteAtATime = false;
+  // The reference path, which tests and the differential fuzzer compare the fast paths with:
+  // every strip byte through NextStripByte, the byte form of the LZW decoder and StoreByte, one
+  // at a time, instead of bulk reads and strings decoded straight into the output. Both give
+  // the same pixels.
+  bool referencePath = false;
   // False keeps full-size strips on the run store instead of decoding them in place, so that the
   // two fast paths can be compared on the same file.
   bool readInPlace = true;
@@ -101,7 +104,7 @@ class TTiffDecoder {
   int32_t shift = 0;
   int32_t mask = 0;
 
-  // The byte sources and sinks of the strip reader, bound into the LZW object. NextStripByte
+  // The byte sources and sinks of the strip reader, bound into the LZW forms. NextStripByte
   // returns the next byte of the strip or -1; NextStripBytes hands over the rest of the current
   // piece of the strip. StoreByte and StoreBytes return -1 once the strip's last row is
   // complete.
@@ -127,6 +130,16 @@ class TTiffDecoder {
     uint8_t cache[512] = {};
     int64_t cacheStart = 0;
     size_t cacheSize = 0;
+  };
+
+  // The LZW form that reads the compressed strips of a pass, made by ReadStrip for the path the
+  // pass takes: the byte form on the reference path, the flat form for strips read in place,
+  // the run form otherwise. All null for stored data.
+  struct TLZWForms {
+    TLZWCompressor* byteForm = nullptr;
+    TLZWRunExpander* runForm = nullptr;
+    TLZWFlatExpander* flatForm = nullptr;
+    bool Any() const { return byteForm != nullptr || runForm != nullptr || flatForm != nullptr; }
   };
 
   bool ParseHeader();
@@ -155,17 +168,17 @@ class TTiffDecoder {
 
   // Strip and tile reading.
   bool ReadStripValue(TStripArray& array, int64_t index, uint32_t& value);
-  void ReadStrips(TLZWCompressor* lzw);
-  void ReadTiles(TLZWCompressor* lzw);
+  void ReadStrips(const TLZWForms& lzw);
+  void ReadTiles(const TLZWForms& lzw);
   int64_t TileRowBytes() const;
   void StartRows(int32_t firstRow, int32_t endRow);
   void StartTile(int32_t left, int32_t top);
-  void ReadStripBytes(int64_t offset, int64_t byteCount, TLZWCompressor* lzw);
+  void ReadStripBytes(int64_t offset, int64_t byteCount, const TLZWForms& lzw);
   bool FillChunk();
   void ChooseByteOrder();
   bool CanReadInPlace() const;
   int64_t StripRowBytes() const;
-  void ReadStripInPlace(TLZWCompressor* lzw);
+  void ReadStripInPlace(TLZWFlatExpander* lzw);
   int64_t ReadStoredInto(uint8_t* destination, int64_t count);
   int64_t WidenInPlace(uint8_t* to, const uint8_t* from, int64_t count) const;
   void StorePixel(uint32_t value);
@@ -174,7 +187,7 @@ class TTiffDecoder {
   void AdvanceColumns(int32_t count);
   void EndRow();
   // The sinks for LZW data with horizontal differencing: the differences are undone, then
-  // stored (a copy of each run, since the LZW object still reads its output).
+  // stored (a copy of each run, since the run form still reads its output).
   int StorePredictedByte(int value);
   int StorePredictedBytes(const uint8_t* bytes, size_t count);
 

@@ -44,9 +44,9 @@ struct TResult {
   Bytes pixels;
 };
 
-TResult DecodeWith(const std::string& path, TBox box, bool byteAtATime) {
+TResult DecodeWith(const std::string& path, TBox box, bool referencePath) {
   TTiffDecoder decoder;
-  decoder.byteAtATime = byteAtATime;
+  decoder.referencePath = referencePath;
   decoder.preview = box.width > 0;
   decoder.boxWidth = box.width;
   decoder.boxHeight = box.height;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "lzw/lzw_compressor.h"
+#include "lzw/lzw_flat_expander.h"
+#include "lzw/lzw_run_expander.h"
 #include "tests/lzw_streams.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -306,7 +308,7 @@ struct TRunSink {
   }
 };
 
-TDecoded DecodeRuns(TLZWCompressor& lzw, const Bytes& stream, size_t pieceSize,
+TDecoded DecodeRuns(TLZWRunExpander& lzw, const Bytes& stream, size_t pieceSize,
                     size_t refuseFromRun = SIZE_MAX) {
   TPieceSource source{stream, pieceSize};
   TRunSink sink{{}, 0, refuseFromRun};
@@ -322,7 +324,7 @@ struct TStreamCase {
 
 // Streams valid and damaged, short and longer than the run form's window.
 std::vector<TStreamCase> StreamCases() {
-  constexpr size_t kWindow = TLZWCompressor::WindowSize;
+  constexpr size_t kWindow = TLZWRunExpander::WindowSize;
   Bytes damaged = Encode(RandomBytes(20000, 256, 7), false);
   damaged.resize(damaged.size() - 3);
   return {
@@ -347,7 +349,7 @@ std::vector<TStreamCase> StreamCases() {
 
 TEST(LzwRunDecoder, AgreesWithTheByteFormOnEveryStream) {
   const std::vector<TStreamCase> cases = StreamCases();
-  TLZWCompressor lzw;  // one object for every pass, as the reader uses it
+  TLZWRunExpander lzw;  // one object for every pass, as the reader uses it
   for (const TStreamCase& test : cases) {
     const TDecoded expected = Decode(test.stream);
     for (size_t pieceSize : {size_t{1}, size_t{3}, size_t{8}, size_t{4096}, SIZE_MAX}) {
@@ -360,9 +362,9 @@ TEST(LzwRunDecoder, AgreesWithTheByteFormOnEveryStream) {
 }
 
 TEST(LzwRunDecoder, HandsOverLongRunsAndStopsWhenRefused) {
-  const Bytes data = RandomBytes(2 * TLZWCompressor::WindowSize, 4, 8);
+  const Bytes data = RandomBytes(2 * TLZWRunExpander::WindowSize, 4, 8);
   const Bytes stream = Encode(data, true);
-  TLZWCompressor lzw;
+  TLZWRunExpander lzw;
   const TDecoded whole = DecodeRuns(lzw, stream, 4096);
   EXPECT_TRUE(whole.ok);
   EXPECT_TRUE(whole.bytes == data);
@@ -370,15 +372,15 @@ TEST(LzwRunDecoder, HandsOverLongRunsAndStopsWhenRefused) {
   const TDecoded refused = DecodeRuns(lzw, stream, 4096, 1);
   EXPECT_FALSE(refused.ok);
   // The first run is the window filled up to the string that no longer fits in it.
-  EXPECT_LE(refused.bytes.size(), size_t{TLZWCompressor::WindowSize});
-  EXPECT_GT(refused.bytes.size(), size_t{TLZWCompressor::WindowSize - 3839});
+  EXPECT_LE(refused.bytes.size(), size_t{TLZWRunExpander::WindowSize});
+  EXPECT_GT(refused.bytes.size(), size_t{TLZWRunExpander::WindowSize - 3839});
   EXPECT_TRUE(Bytes(data.begin(), data.begin() + refused.bytes.size()) == refused.bytes);
   EXPECT_LT(refused.pulled, stream.size());
 }
 
 TEST(LzwRunDecoder, MissingTableFailsAtOnce) {
   failNothrowNew = true;
-  TLZWCompressor lzw;
+  TLZWRunExpander lzw;
   failNothrowNew = false;
   const TDecoded result = DecodeRuns(lzw, {0x80, 0x10, 0x60, 0x50, 0x10}, 8);
   EXPECT_FALSE(result.ok);
@@ -387,7 +389,7 @@ TEST(LzwRunDecoder, MissingTableFailsAtOnce) {
 
 // The flat form into a block of exactly `capacity` bytes, with guard bytes behind it that must
 // stay untouched.
-TDecoded DecodeFlat(TLZWCompressor& lzw, const Bytes& stream, size_t pieceSize, size_t capacity) {
+TDecoded DecodeFlat(TLZWFlatExpander& lzw, const Bytes& stream, size_t pieceSize, size_t capacity) {
   constexpr uint8_t kGuard = 0xA5;
   TPieceSource source{stream, pieceSize};
   Bytes block(capacity + 64, kGuard);
@@ -412,7 +414,7 @@ TEST(LzwFlatDecoder, AgreesWithTheByteFormOnEveryStreamAndCapacity) {
   }
   cases.push_back({"random codes, long", RandomCodes(400000, 99)});
   cases.push_back({"random bytes as codes", RandomBytes(5000, 256, 98)});
-  TLZWCompressor lzw;  // one object for every pass, as the reader uses it
+  TLZWFlatExpander lzw;  // one object for every pass, as the reader uses it
   std::mt19937 random(7);
   for (const TStreamCase& test : cases) {
     const TDecoded whole = Decode(test.stream);
@@ -438,13 +440,13 @@ TEST(LzwFlatDecoder, AgreesWithTheByteFormOnEveryStreamAndCapacity) {
 
 TEST(LzwFlatDecoder, MissingTableOrOversizedDestinationFailsAtOnce) {
   failNothrowNew = true;
-  TLZWCompressor broken;
+  TLZWFlatExpander broken;
   failNothrowNew = false;
   EXPECT_FALSE(DecodeFlat(broken, {0x80, 0x10, 0x60, 0x50, 0x10}, 8, 100).ok);
-  TLZWCompressor lzw;
+  TLZWFlatExpander lzw;
   TPieceSource source{{0x80, 0x10, 0x60, 0x50, 0x10}, 8};
   uint8_t byte = 0;
-  EXPECT_EQ(lzw.ExpandInto(&byte, TLZWCompressor::MaxFlatCapacity + 1,
+  EXPECT_EQ(lzw.ExpandInto(&byte, TLZWFlatExpander::MaxCapacity + 1,
                            BindGetBytes<TPieceSource, &TPieceSource::Next>(&source)),
             -1);
   EXPECT_EQ(source.pulled, 0u);

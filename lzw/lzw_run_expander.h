@@ -1,0 +1,38 @@
+// TIFF LZW decoder, the run form: takes the code stream a piece at a time and hands the decoded
+// bytes over in long runs from a window of recent output. The reader uses it for previews and
+// tiles, where each decoded byte goes to a pixel store that keeps only some of them.
+#pragma once
+
+#include <cstdint>
+
+#include "lzw/byte_events.h"
+#include "lzw/string_table.h"
+
+class TLZWRunExpander {
+ public:
+  TLZWRunExpander();
+  ~TLZWRunExpander();
+  TLZWRunExpander(const TLZWRunExpander&) = delete;
+  TLZWRunExpander& operator=(const TLZWRunExpander&) = delete;
+
+  // False when the tables or the window could not be allocated; Execute then fails at once.
+  bool IsReady() const { return window != nullptr; }
+
+  // Runs one pass: true unless the output refused a run or the tables are missing. Input is
+  // taken ahead of the codes that need it, and a refusal is seen only when a run is handed
+  // over, so the pass may read and decode further than the byte form does.
+  bool Execute(TPutBytesEvent putBytes, TGetBytesEvent getBytes);
+
+  // Decoded output is kept in a window this large: strings are copied from their last place in
+  // it, and all but its last HistorySize bytes are handed over whenever it fills.
+  static constexpr int32_t WindowSize = 256 * 1024;
+  static constexpr int32_t HistorySize = 64 * 1024;
+
+ private:
+  int ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes);
+
+  TLZWEntry* strings = nullptr;
+  // Where in the output each entry's string was last written.
+  int64_t* places = nullptr;
+  uint8_t* window = nullptr;
+};
