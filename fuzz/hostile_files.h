@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/lzw_code_packer.h"
 #include "fuzz/tiff_builder.h"
 
 enum class THostileAnswer { Refused, Read };
@@ -30,43 +31,20 @@ inline void PrintTo(const THostileFile& file, std::ostream* out) {
 namespace hostile {
 
 using TBytes = std::vector<uint8_t>;
-
-// An LZW code stream at the widths a decoder reads it: 9 bits after each clear, one more after
-// entries 510, 1022 and 2046, where every code but the first after a clear adds an entry until
-// the table is full. Codes a decoder would stop at are packed all the same.
-inline TBytes PackLzw(const std::vector<int>& codes) {
-  TBytes bytes;
-  uint64_t buffer = 0;
-  int bits = 0, width = 9, next = 258;
-  bool first = true;
-  for (int code : codes) {
-    buffer = buffer << width | static_cast<uint32_t>(code);
-    for (bits += width; bits >= 8; bits -= 8) bytes.push_back(uint8_t(buffer >> (bits - 8)));
-    buffer &= (uint64_t{1} << bits) - 1;
-    if (code == 256) {
-      width = 9, next = 258, first = true;
-    } else if (code != 257) {
-      if (!first && next < 4096) {
-        if (next == (1 << width) - 2 && width < 12) ++width;
-        ++next;
-      }
-      first = false;
-    }
-  }
-  if (bits > 0) bytes.push_back(uint8_t(buffer << (8 - bits)));
-  return bytes;
-}
+using lzw_codes::Clear;
+using lzw_codes::End;
+using lzw_codes::PackCodes;
 
 // The codes of a stream whose every code defines itself (the previous string and its own first
 // byte): strings of 1, 2, 3 ... 3839 bytes, about 7 MiB from 6 KiB, `rounds` times over.
 inline std::vector<int> BombCodes(int rounds) {
   std::vector<int> codes;
   for (int r = 0; r < rounds; ++r) {
-    codes.push_back(256);
+    codes.push_back(Clear);
     codes.push_back(0x41);
     for (int code = 258; code < 4096; ++code) codes.push_back(code);
   }
-  codes.push_back(257);
+  codes.push_back(End);
   return codes;
 }
 
@@ -101,7 +79,7 @@ inline TBytes PlainWith(std::vector<std::pair<uint16_t, std::pair<uint16_t, uint
 inline TBytes Lzw(int width, int height, std::vector<uint32_t> bits, int samples,
                   const std::vector<int>& codes) {
   TTiffBuilder builder;
-  builder.Image(width, height, std::move(bits), samples, PackLzw(codes), 5);
+  builder.Image(width, height, std::move(bits), samples, PackCodes(codes), 5);
   return builder.Bytes();
 }
 
@@ -279,36 +257,36 @@ inline std::vector<THostileFile> HostileFiles() {
   }
 
   // LZW streams no encoder writes.
-  add("LZW without a leading clear", Lzw(4, 1, {8}, 1, {65, 66, 258, 257}), A::Read, 4, 1,
+  add("LZW without a leading clear", Lzw(4, 1, {8}, 1, {65, 66, 258, End}), A::Read, 4, 1,
       {65, 66, 65, 66});
-  add("LZW code past the next free code", Lzw(4, 1, {8}, 1, {kImageWidthTag, 65, 300, 66, 257}),
-      A::Read, 4, 1, {65, 0, 0, 0});
-  add("LZW 258 right after a clear", Lzw(4, 1, {8}, 1, {kImageWidthTag, 258, 65, 257}), A::Read, 4,
-      1, TBytes(4, 0));
-  add("LZW 256 right after a clear", Lzw(4, 1, {8}, 1, {kImageWidthTag, 256, 65, 66, 257}), A::Read,
-      4, 1, {65, 66, 0, 0});
-  add("LZW cyclic prefix chain", Lzw(4, 1, {8}, 1, {kImageWidthTag, 65, 259, 259, 258, 257}),
-      A::Read, 4, 1, {65, 0, 0, 0});
-  add("LZW self-defining codes", Lzw(6, 1, {8}, 1, {kImageWidthTag, 65, 258, 259, 257}), A::Read, 6,
-      1, {65, 65, 65, 65, 65, 65});
+  add("LZW code past the next free code", Lzw(4, 1, {8}, 1, {Clear, 65, 300, 66, End}), A::Read, 4,
+      1, {65, 0, 0, 0});
+  add("LZW 258 right after a clear", Lzw(4, 1, {8}, 1, {Clear, 258, 65, End}), A::Read, 4, 1,
+      TBytes(4, 0));
+  add("LZW 256 right after a clear", Lzw(4, 1, {8}, 1, {Clear, Clear, 65, 66, End}), A::Read, 4, 1,
+      {65, 66, 0, 0});
+  add("LZW cyclic prefix chain", Lzw(4, 1, {8}, 1, {Clear, 65, 259, 259, 258, End}), A::Read, 4, 1,
+      {65, 0, 0, 0});
+  add("LZW self-defining codes", Lzw(6, 1, {8}, 1, {Clear, 65, 258, 259, End}), A::Read, 6, 1,
+      {65, 65, 65, 65, 65, 65});
   {
-    std::vector<int> codes = {256};
+    std::vector<int> codes = {Clear};
     for (int i = 0; i < 6000; ++i) codes.push_back(i % 251);  // the table fills at 4095
-    codes.push_back(257);
+    codes.push_back(End);
     TBytes first(64);
     for (int i = 0; i < 64; ++i) first[size_t(i)] = uint8_t(i % 251);
     add("LZW growing past 4095", Lzw(100, 100, {8}, 1, codes), A::Read, 100, 100, first);
   }
   {
-    std::vector<int> codes(20000, 256);
+    std::vector<int> codes(20000, Clear);
     codes.push_back(7);
-    codes.push_back(257);
+    codes.push_back(End);
     add("LZW of 20000 clears", Lzw(2, 1, {8}, 1, codes), A::Read, 2, 1, {7, 0});
   }
-  add("LZW without an end code", Lzw(4, 1, {8}, 1, {kImageWidthTag, 65, 66, 67}), A::Read, 4, 1,
+  add("LZW without an end code", Lzw(4, 1, {8}, 1, {Clear, 65, 66, 67}), A::Read, 4, 1,
       {65, 66, 67, 0});
-  add("LZW data after the end code", Lzw(4, 1, {8}, 1, {kImageWidthTag, 65, 257, 66, 67, 68}),
-      A::Read, 4, 1, {65, 0, 0, 0});
+  add("LZW data after the end code", Lzw(4, 1, {8}, 1, {Clear, 65, End, 66, 67, 68}), A::Read, 4, 1,
+      {65, 0, 0, 0});
   {
     TTiffBuilder builder;
     builder.Image(8, 8, {8}, 1, TBytes(5000, 0xFF), 5);  // all ones: code 511, far past the table
@@ -319,8 +297,8 @@ inline std::vector<THostileFile> HostileFiles() {
 
   // Strips that share their data: every row's strip is the same block.
   add("32767 strips share 1 MiB of clears",
-      SharedStrips(8, 32767, PackLzw(std::vector<int>(900000, 256)), 5), A::Read, 8, 32767);
-  add("32767 strips share one bomb", SharedStrips(8, 32767, PackLzw(BombCodes(1)), 5), A::Read, 8,
+      SharedStrips(8, 32767, PackCodes(std::vector<int>(900000, Clear)), 5), A::Read, 8, 32767);
+  add("32767 strips share one bomb", SharedStrips(8, 32767, PackCodes(BombCodes(1)), 5), A::Read, 8,
       32767, TBytes(8, 0x41));
   add("32767 strips share 1 MiB of stored data", SharedStrips(8, 32767, TBytes(1 << 20, 3), 1),
       A::Read, 8, 32767, TBytes(8, 3));
@@ -395,8 +373,8 @@ inline std::vector<THostileFile> HostileFiles() {
   }
   add("tiles of 1024 x 1024 across 1 x 32767 share one bomb",
       Tiled(1, 32767, {8}, 1024, 1024, std::vector<uint32_t>(32, 0),
-            std::vector<uint32_t>(32, uint32_t(PackLzw(BombCodes(1)).size())),
-            PackLzw(BombCodes(1)), kLong, 5),
+            std::vector<uint32_t>(32, uint32_t(PackCodes(BombCodes(1)).size())),
+            PackCodes(BombCodes(1)), kLong, 5),
       A::Read, 1, 32767, TBytes(64, 0x41));
   return files;
 }

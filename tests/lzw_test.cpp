@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <new>
 #include <random>
 #include <string>
@@ -35,11 +34,12 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-using lzw_streams::Clear;
+using lzw_codes::Clear;
+using lzw_codes::End;
+using lzw_codes::PackCodes;
+using lzw_codes::TBitWriter;
 using lzw_streams::Encode;
-using lzw_streams::End;
 using lzw_streams::RandomCodes;
-using lzw_streams::TBitWriter;
 
 struct TByteSource {
   Bytes bytes;
@@ -56,12 +56,6 @@ struct TByteSink {
     return 0;
   }
 };
-
-Bytes Pack9(std::initializer_list<int> codes) {
-  TBitWriter writer;
-  for (int code : codes) writer.Write(code, 9);
-  return writer.bytes;
-}
 
 struct TDecoded {
   bool ok;
@@ -145,22 +139,24 @@ TEST(LzwDecoder, DecodesHandBuiltStreams) {
   } cases[] = {
       {"worked example", example, "AAA", 5},
       {"nothing after the end code is read", {0x80, 0x10, 0x60, 0x50, 0x10, 0xFF, 0xFF}, "AAA", 5},
-      {"end code on a byte boundary", Pack9({Clear, 'A', 'B', 'C', 'D', 'E', 'F', End, 'G'}),
+      {"end code on a byte boundary", PackCodes({Clear, 'A', 'B', 'C', 'D', 'E', 'F', End, 'G'}),
        "ABCDEF", 9},
-      {"clear and end", Pack9({Clear, End}), "", 3},
+      {"clear and end", PackCodes({Clear, End}), "", 3},
       {"empty input", {}, "", 0},
       {"truncated before the first code", {0x80, 0x10}, "", 2},
       {"truncated inside a code", {0x80, 0x10, 0x60}, "A", 3},
       {"truncated before the end code", {0x80, 0x10, 0x60, 0x50}, "AAA", 4},
-      {"clear in the middle", Pack9({Clear, 'A', 'B', 258, Clear, 'C', 258, End}), "ABABCCC", 9},
-      {"no clear at the start", Pack9({'A', 'B', 258, End}), "ABAB", 5},
-      {"defining code at the start", Pack9({'A', 258, End}), "AAA", 4},
-      {"clear after clear", Pack9({Clear, Clear, 'A', 257}), "A", 5},
-      {"code above the next free one", Pack9({Clear, 'A', 300, 'B', End}), "A", 4},
-      {"string code right after a clear", Pack9({Clear, 258, 'A', End}), "", 3},
-      {"high code right after a clear", Pack9({Clear, 511, 'A', End}), "", 3},
-      {"string code at the start", Pack9({258, 'A', End}), "", 2},
-      {"high code after a clear in the middle", Pack9({Clear, 'A', 'B', Clear, 259, End}), "AB", 6},
+      {"clear in the middle", PackCodes({Clear, 'A', 'B', 258, Clear, 'C', 258, End}), "ABABCCC",
+       9},
+      {"no clear at the start", PackCodes({'A', 'B', 258, End}), "ABAB", 5},
+      {"defining code at the start", PackCodes({'A', 258, End}), "AAA", 4},
+      {"clear after clear", PackCodes({Clear, Clear, 'A', 257}), "A", 5},
+      {"code above the next free one", PackCodes({Clear, 'A', 300, 'B', End}), "A", 4},
+      {"string code right after a clear", PackCodes({Clear, 258, 'A', End}), "", 3},
+      {"high code right after a clear", PackCodes({Clear, 511, 'A', End}), "", 3},
+      {"string code at the start", PackCodes({258, 'A', End}), "", 2},
+      {"high code after a clear in the middle", PackCodes({Clear, 'A', 'B', Clear, 259, End}), "AB",
+       6},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -173,16 +169,21 @@ TEST(LzwDecoder, DecodesHandBuiltStreams) {
 
 TEST(LzwDecoder, WidthGrowsAfterEntries510And1022And2046) {
   // Literal streams that end on either side of each width change, and far past a full table.
+  // The code packer that the other tests use must pack them alike.
   for (int count : {253, 254, 255, 765, 766, 767, 1789, 1790, 1791, 3838, 3839, 3840, 6000}) {
     SCOPED_TRACE(count);
     TBitWriter writer;
+    std::vector<int> codes = {Clear};
     Bytes expected;
     writer.Write(Clear, 9);
     for (int k = 1; k <= count; ++k) {
       writer.Write(k * 7 % 256, LiteralWidth(k));
+      codes.push_back(k * 7 % 256);
       expected.push_back(uint8_t(k * 7));
     }
     writer.Write(End, LiteralWidth(count + 1));
+    codes.push_back(End);
+    EXPECT_TRUE(PackCodes(codes) == writer.bytes);
     const TDecoded result = Decode(writer.bytes);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.bytes, expected);
@@ -331,12 +332,12 @@ std::vector<TStreamCase> StreamCases() {
       {"worked example", {0x80, 0x10, 0x60, 0x50, 0x10}},
       {"empty input", {}},
       {"truncated inside a code", {0x80, 0x10, 0x60}},
-      {"clear in the middle", Pack9({Clear, 'A', 'B', 258, Clear, 'C', 258, End})},
-      {"no clear at the start", Pack9({'A', 'B', 258, End})},
-      {"defining code at the start", Pack9({'A', 258, End})},
-      {"clear after clear", Pack9({Clear, Clear, 'A', 257})},
-      {"code above the next free one", Pack9({Clear, 'A', 300, 'B', End})},
-      {"string code right after a clear", Pack9({Clear, 258, 'A', End})},
+      {"clear in the middle", PackCodes({Clear, 'A', 'B', 258, Clear, 'C', 258, End})},
+      {"no clear at the start", PackCodes({'A', 'B', 258, End})},
+      {"defining code at the start", PackCodes({'A', 258, End})},
+      {"clear after clear", PackCodes({Clear, Clear, 'A', 257})},
+      {"code above the next free one", PackCodes({Clear, 'A', 300, 'B', End})},
+      {"string code right after a clear", PackCodes({Clear, 258, 'A', End})},
       {"truncated in a 12-bit code", damaged},
       // Past the window: strings are copied from the kept history or, when their place has been
       // handed over (a full table keeps old entries), spelled from the table.

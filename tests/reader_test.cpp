@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/lzw_code_packer.h"
 #include "fuzz/tiff_builder.h"
 #include "reader/tiff_decoder.h"
 #include "tests/temp_file.h"
@@ -18,6 +19,9 @@
 namespace {
 
 using TBytes = std::vector<uint8_t>;
+using lzw_codes::Clear;
+using lzw_codes::End;
+using lzw_codes::PackCodes;
 
 // An entry added after the image's own; a raw one gives {count, value field} as its values.
 struct TAdded {
@@ -76,21 +80,6 @@ std::unique_ptr<TTiffDecoder> InfoOf(const TFile& file) {
   decoder->infoOnly = true;
   DecodeFile(*decoder, file.Bytes());
   return decoder;
-}
-
-// LZW codes packed at 9 bits, most significant bit first (small streams never widen).
-TBytes PackCodes(const std::vector<int>& codes) {
-  TBytes bytes;
-  uint32_t buffer = 0;
-  int bits = 0;
-  for (int code : codes) {
-    buffer = buffer << 9 | static_cast<uint32_t>(code);
-    for (bits += 9; bits >= 8; bits -= 8)
-      bytes.push_back(static_cast<uint8_t>(buffer >> (bits - 8)));
-    buffer &= (1u << bits) - 1;
-  }
-  if (bits > 0) bytes.push_back(static_cast<uint8_t>(buffer << (8 - bits)));
-  return bytes;
 }
 
 TBytes Counting(int count) {
@@ -559,7 +548,7 @@ TBytes BitsReversed(TBytes bytes) {
   }
   return bytes;
 }
-const TBytes kLzwFour = PackCodes({kImageWidthTag, 10, 20, 30, 40, 257});
+const TBytes kLzwFour = PackCodes({Clear, 10, 20, 30, 40, End});
 
 const TPixelCase kPixelCases[] = {
     {"OneBitTenWide", {10, 2, {1}, 1, {0xB0, 0xC5, 0x01, 0x80}}, 0, {1, 0, 1, 1, 0, 0, 0, 0,
@@ -626,10 +615,10 @@ const TPixelCase kPixelCases[] = {
      0,
      {10, 20, 0, 0}},
     {"LzwPastLastRowIgnored",
-     {2, 1, {8}, 1, PackCodes({kImageWidthTag, 1, 2, 3, 4, 5, 6, 7, 8, 257}), 5},
+     {2, 1, {8}, 1, PackCodes({Clear, 1, 2, 3, 4, 5, 6, 7, 8, End}), 5},
      0,
      {1, 2}},
-    {"LzwColourWord", {1, 1, {16}, 1, PackCodes({256, 0x1F, 0, 257}), 5}, 0, {0xF8, 0, 0, 0}},
+    {"LzwColourWord", {1, 1, {16}, 1, PackCodes({Clear, 0x1F, 0, End}), 5}, 0, {0xF8, 0, 0, 0}},
     // FillOrder 2: the bits of every byte are reversed as they come from the file, LZW code
     // streams included, whole bytes too.
     {"FillOrderReversesBits",
@@ -638,21 +627,21 @@ const TPixelCase kPixelCases[] = {
      {1, 0, 0, 0, 0, 0, 0, 0}},
     {"FillOrderReversesNibbleBytes", {2, 1, {4}, 1, {0x21}, 1, {kFillOrder2}}, 0, {4, 8}},
     {"FillOrderReversesTheLzwStream",
-     {8, 1, {1}, 1, BitsReversed(PackCodes({256, 0x01, 257})), 5, {kFillOrder2}},
+     {8, 1, {1}, 1, BitsReversed(PackCodes({Clear, 0x01, End})), 5, {kFillOrder2}},
      0,
      {0, 0, 0, 0, 0, 0, 0, 1}},
     {"FillOrderReversesWholeBytes", {2, 1, {8}, 1, {1, 2}, 1, {kFillOrder2}}, 0, {0x80, 0x40}},
     // Horizontal differencing, undone row by row: per byte, per colour and per 16-bit value.
     {"PredictorPerRow",
-     {3, 2, {8}, 1, PackCodes({kImageWidthTag, 10, 1, 1, 20, 2, 254, 257}), 5, {Predictor(2)}},
+     {3, 2, {8}, 1, PackCodes({Clear, 10, 1, 1, 20, 2, 254, End}), 5, {Predictor(2)}},
      0,
      {10, 11, 12, 20, 22, 20}},
     {"PredictorPerColour",
-     {2, 1, {8, 8, 8}, 3, PackCodes({kImageWidthTag, 10, 20, 30, 1, 2, 3, 257}), 5, {Predictor(2)}},
+     {2, 1, {8, 8, 8}, 3, PackCodes({Clear, 10, 20, 30, 1, 2, 3, End}), 5, {Predictor(2)}},
      0,
      {30, 20, 10, 0, 33, 22, 11, 0}},
     {"PredictorPerWordWithCarry",
-     {2, 1, {16}, 1, PackCodes({256, 0xFF, 0, 1, 0, 257}), 5, {Predictor(2)}},
+     {2, 1, {16}, 1, PackCodes({Clear, 0xFF, 0, 1, 0, End}), 5, {Predictor(2)}},
      0,
      {248, 0, 56, 0, 0, 0, 64, 0}},
     {"PredictorOfStoredDataIgnored", {3, 1, {8}, 1, {10, 5, 5}, 1, {Predictor(2)}}, 0, {10, 5, 5}},
@@ -761,25 +750,24 @@ const TPixelCase kStripCases[] = {
      0,
      {3, 2, 1, 0, 0, 0, 0, 0, 30, 20, 10, 0, 60, 50, 40, 0}},
     {"LzwEachStripItsOwnStream",
-     ThreeStrips(
-         Strips(2, {0, 9, 16}, {9, 7, 6}),
-         Joined({PackCodes({kImageWidthTag, 0, 1, 2, 3, 4, 5, 257}),
-                 PackCodes({6, 258, 7, 8, 9, 257}), PackCodes({kImageWidthTag, 12, 13, 14, 257})}),
-         5),
+     ThreeStrips(Strips(2, {0, 9, 16}, {9, 7, 6}),
+                 Joined({PackCodes({Clear, 0, 1, 2, 3, 4, 5, End}),
+                         PackCodes({6, 258, 7, 8, 9, End}), PackCodes({Clear, 12, 13, 14, End})}),
+                 5),
      0,
      {0, 1, 2, 3, 4, 5, 6, 6, 6, 7, 8, 9, 12, 13, 14}},
     {"LzwStripCutShort",
-     ThreeStrips(Strips(2, {0, 9, 18}, {4, 9, 6}),
-                 Joined({PackCodes({kImageWidthTag, 50, 51, 52, 53, 54, 55, 257}),
-                         PackCodes({kImageWidthTag, 6, 7, 8, 9, 10, 11, 257}),
-                         PackCodes({kImageWidthTag, 12, 13, 14, 257})}),
-                 5),
+     ThreeStrips(
+         Strips(2, {0, 9, 18}, {4, 9, 6}),
+         Joined({PackCodes({Clear, 50, 51, 52, 53, 54, 55, End}),
+                 PackCodes({Clear, 6, 7, 8, 9, 10, 11, End}), PackCodes({Clear, 12, 13, 14, End})}),
+         5),
      0,
      {50, 51, 0, 0, 0, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
     {"LzwStripRunningPastItsRows",
      ThreeStrips(Strips(2, {0, 13, 13}, {13, 0, 6}),
-                 Joined({PackCodes({kImageWidthTag, 0, 1, 2, 3, 4, 5, 6, 7, 8, 257}),
-                         PackCodes({kImageWidthTag, 12, 13, 14, 257})}),
+                 Joined({PackCodes({Clear, 0, 1, 2, 3, 4, 5, 6, 7, 8, End}),
+                         PackCodes({Clear, 12, 13, 14, End})}),
                  5),
      0, kMiddleStripZero},
 };
@@ -858,7 +846,7 @@ const TPixelCase kTileCases[] = {
       1,
       {8},
       1,
-      Joined({PackCodes({kImageWidthTag, 10, 1, 257}), PackCodes({kImageWidthTag, 20, 5, 257})}),
+      Joined({PackCodes({Clear, 10, 1, End}), PackCodes({Clear, 20, 5, End})}),
       5,
       [] {
         std::vector<TAdded> added = Tiles(2, 1, {0, 5}, {5, 5});
@@ -944,10 +932,10 @@ TBytes ExpectedPixels(int width, int height, int bits, int samples, const TBytes
 TBytes LiteralStream(const TBytes& data) {
   std::vector<int> codes;
   for (size_t i = 0; i < data.size(); ++i) {
-    if (i % 250 == 0) codes.push_back(256);
+    if (i % 250 == 0) codes.push_back(Clear);
     codes.push_back(data[i]);
   }
-  codes.push_back(257);
+  codes.push_back(End);
   return PackCodes(codes);
 }
 
