@@ -25,8 +25,7 @@ void TLZWCompressor::InitTable() {
 // string, which only a damaged stream holds) and -1 when the output refuses a byte.
 int TLZWCompressor::Expand() {
   InitTable();
-  // The start of a stream is taken like the moment after a clear: its first code must be a
-  // single byte and adds no entry, as there is no previous string to extend.
+  // No previous string yet: the start is taken like the moment after a clear (lzw/README.md).
   int prev = NoCode;
   for (;;) {
     const int code = ReadCode(expandWidth);

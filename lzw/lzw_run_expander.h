@@ -23,10 +23,10 @@ class TLZWRunExpander {
   // over, so the pass may read and decode further than the byte form does.
   bool Execute(TPutBytesEvent putBytes, TGetBytesEvent getBytes);
 
-  // Decoded output is kept in a window this large: strings are copied from their last place in
+  // Decoded output is kept in a window of 256 KiB: strings are copied from their last place in
   // it, and all but its last HistorySize bytes are handed over whenever it fills.
-  static constexpr int32_t WindowSize = 256 * 1024;
   static constexpr int32_t HistorySize = 64 * 1024;
+  static constexpr int32_t WindowSize = 4 * HistorySize;
 
  private:
   int ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes);
