@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -13,8 +14,24 @@
 
 #include "fuzz/lzw_code_packer.h"
 #include "fuzz/tiff_builder.h"
+#include "lzw/lzw_rules.h"
+#include "lzw/lzw_run_expander.h"
+#include "lzw/string_table.h"
 #include "reader/tiff_decoder.h"
 #include "tests/temp_file.h"
+
+namespace {
+size_t failedAllocationSize = 0;  // a test makes the nothrow allocations of this size fail
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (size == failedAllocationSize) return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -1012,6 +1029,33 @@ TEST(ReadPass, HandsOverPixelsAndPalette) {
   ASSERT_TRUE(DecodeFile(decoder, colour));
   EXPECT_FALSE(DecodeFile(decoder, TFile{.bits = {2}}.Bytes()));
   EXPECT_EQ(decoder.pixels, nullptr);
+}
+
+// The LZW form a path needs is made when its strips are read; a form that cannot be made refuses
+// the file as out of memory instead of leaving its strips blank.
+TEST(ReadPass, AnLzwFormThatCannotBeMadeRefusesTheFile) {
+  const TBytes file = TFile{2, 2, {8}, 1, PackCodes({Clear, 10, 20, 30, 40, End}), 5}.Bytes();
+  const struct {
+    const char* name;
+    bool referencePath, readInPlace;
+    size_t failedSize;  // the form's largest allocation
+  } cases[] = {
+      {"byte form", true, true, sizeof(TLZWEntry) * lzw::TableSize},
+      {"run form", false, false, TLZWRunExpander::WindowSize + lzw::CopySlack},
+      {"flat form", false, true, (lzw::TableSize + 1) * 2 * sizeof(uint32_t)},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TTiffDecoder decoder;
+    decoder.referencePath = test.referencePath;
+    decoder.readInPlace = test.readInPlace;
+    failedAllocationSize = test.failedSize;
+    EXPECT_FALSE(DecodeFile(decoder, file));
+    failedAllocationSize = 0;
+    EXPECT_EQ(decoder.refusal, TRefusal::OutOfMemory);
+    EXPECT_EQ(decoder.pixels, nullptr);
+    EXPECT_TRUE(DecodeFile(decoder, file));
+  }
 }
 
 }  // namespace
