@@ -1,4 +1,4 @@
-// The closures through which the LZW object pulls its input bytes and pushes its output bytes:
+// The closures through which the LZW forms pull their input bytes and push their output bytes:
 // a plain function bound to the object it is called on, so no global state and no allocation.
 #pragma once
 

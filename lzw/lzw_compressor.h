@@ -1,6 +1,5 @@
-// TIFF LZW (compression 5) decoder, the byte form: pulls the code stream a byte at a time from
-// one closure and pushes the decoded bytes one at a time into another. It is the plain reading
-// of the stream rules (lzw/README.md), the reference the two fast forms are held to.
+// TIFF LZW decoder, the byte form: a byte pulled from one closure and pushed into another at a
+// time; the plain reading of the rules in lzw/README.md, which the two fast forms are held to.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
-// TIFF LZW decoder, the flat form: decodes the whole code stream into one block of the caller's
-// memory, copying each string from its earlier place there. The reader uses it for full-size
-// strips, decoded in place into the tail of the rows they fill.
+// TIFF LZW decoder, the flat form: the whole stream decoded into one block of the caller's
+// memory, each string copied from its earlier place there; for full-size strips read in place.
 #pragma once
 
 #include <cstdint>

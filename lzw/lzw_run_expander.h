@@ -1,6 +1,5 @@
-// TIFF LZW decoder, the run form: takes the code stream a piece at a time and hands the decoded
-// bytes over in long runs from a window of recent output. The reader uses it for previews and
-// tiles, where each decoded byte goes to a pixel store that keeps only some of them.
+// TIFF LZW decoder, the run form: the code stream taken a piece at a time, the decoded bytes
+// handed over in long runs from a window of recent output; for the reader's previews and tiles.
 #pragma once
 
 #include <cstdint>
