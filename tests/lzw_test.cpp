@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,23 +13,10 @@
 #include "lzw/lzw_compressor.h"
 #include "lzw/lzw_flat_expander.h"
 #include "lzw/lzw_run_expander.h"
+#include "tests/failing_allocations.h"
 #include "tests/lzw_streams.h"
 
 using Bytes = std::vector<uint8_t>;
-
-namespace {
-bool failNothrowNew = false;
-}
-
-// Lets a test make the decoder's table allocation fail.
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (failNothrowNew) return nullptr;
-  try {
-    return ::operator new[](size);
-  } catch (...) {
-    return nullptr;
-  }
-}
 
 namespace {
 
@@ -225,9 +211,9 @@ TEST(LzwDecoder, RefusedOutputEndsThePass) {
 }
 
 TEST(LzwDecoder, MissingTableFailsAtOnce) {
-  failNothrowNew = true;
+  failing_allocations::failAll = true;
   TLZWCompressor lzw;
-  failNothrowNew = false;
+  failing_allocations::failAll = false;
   EXPECT_FALSE(lzw.IsReady());
   const TDecoded result = Decode(lzw, {0x80, 0x10, 0x60, 0x50, 0x10});
   EXPECT_FALSE(result.ok);
@@ -380,9 +366,9 @@ TEST(LzwRunDecoder, HandsOverLongRunsAndStopsWhenRefused) {
 }
 
 TEST(LzwRunDecoder, MissingTableFailsAtOnce) {
-  failNothrowNew = true;
+  failing_allocations::failAll = true;
   TLZWRunExpander lzw;
-  failNothrowNew = false;
+  failing_allocations::failAll = false;
   const TDecoded result = DecodeRuns(lzw, {0x80, 0x10, 0x60, 0x50, 0x10}, 8);
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.bytes.empty());
@@ -440,9 +426,9 @@ TEST(LzwFlatDecoder, AgreesWithTheByteFormOnEveryStreamAndCapacity) {
 }
 
 TEST(LzwFlatDecoder, MissingTableOrOversizedDestinationFailsAtOnce) {
-  failNothrowNew = true;
+  failing_allocations::failAll = true;
   TLZWFlatExpander broken;
-  failNothrowNew = false;
+  failing_allocations::failAll = false;
   EXPECT_FALSE(DecodeFlat(broken, {0x80, 0x10, 0x60, 0x50, 0x10}, 8, 100).ok);
   TLZWFlatExpander lzw;
   TPieceSource source{{0x80, 0x10, 0x60, 0x50, 0x10}, 8};

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -18,20 +17,8 @@
 #include "lzw/lzw_run_expander.h"
 #include "lzw/string_table.h"
 #include "reader/tiff_decoder.h"
+#include "tests/failing_allocations.h"
 #include "tests/temp_file.h"
-
-namespace {
-size_t failedAllocationSize = 0;  // a test makes the nothrow allocations of this size fail
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (size == failedAllocationSize) return nullptr;
-  try {
-    return ::operator new[](size);
-  } catch (...) {
-    return nullptr;
-  }
-}
 
 namespace {
 
@@ -1049,9 +1036,9 @@ TEST(ReadPass, AnLzwFormThatCannotBeMadeRefusesTheFile) {
     TTiffDecoder decoder;
     decoder.referencePath = test.referencePath;
     decoder.readInPlace = test.readInPlace;
-    failedAllocationSize = test.failedSize;
+    failing_allocations::failedSize = test.failedSize;
     EXPECT_FALSE(DecodeFile(decoder, file));
-    failedAllocationSize = 0;
+    failing_allocations::failedSize = 0;
     EXPECT_EQ(decoder.refusal, TRefusal::OutOfMemory);
     EXPECT_EQ(decoder.pixels, nullptr);
     EXPECT_TRUE(DecodeFile(decoder, file));
