@@ -47,16 +47,16 @@ constexpr int CopySlack = CopyStep;
 // All loads of a step before its stores: the source ends at or before the destination, so the
 // bytes that matter are final when they are loaded. Most strings are short, and a fixed step
 // avoids a mispredicted loop end for each. `length` is at least 1.
+inline void CopyOneStep(uint8_t* to, const uint8_t* from) {
+  uint64_t low, high;
+  std::memcpy(&low, from, 8);
+  std::memcpy(&high, from + 8, 8);
+  std::memcpy(to, &low, 8);
+  std::memcpy(to + 8, &high, 8);
+}
 inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length) {
-  uint32_t i = 0;
-  do {
-    uint64_t low, high;
-    std::memcpy(&low, from + i, 8);
-    std::memcpy(&high, from + i + 8, 8);
-    std::memcpy(to + i, &low, 8);
-    std::memcpy(to + i + 8, &high, 8);
-    i += CopyStep;
-  } while (i < length);
+  CopyOneStep(to, from);
+  for (uint32_t i = CopyStep; i < length; i += CopyStep) CopyOneStep(to + i, from + i);
 }
 
 }  // namespace lzw
