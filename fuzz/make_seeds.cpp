@@ -3,28 +3,16 @@
 // small hand-made hostile files of the tests (tile geometry among them), and a few writer
 // inputs. Usage: make_seeds READ_DIR LZW_DIR WRITER_DIR FILE...
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fuzz/file_bytes.h"
 #include "fuzz/hostile_files.h"
 #include "reader/tiff_decoder.h"
 
 namespace {
 
 using TBytes = std::vector<uint8_t>;
-
-TBytes ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-bool WriteFile(const std::string& path, const TBytes& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(file);
-}
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -45,12 +33,12 @@ int main(int argc, char** argv) {
   const uint8_t trailers[][3] = {{64, 64, 0}, {64, 64, 1},  {64, 64, 2},
                                  {1, 1, 2},   {16, 200, 2}, {255, 255, 2}};
   for (int i = 4; i < argc; ++i) {
-    const TBytes file = ReadFile(argv[i]);
+    const TBytes file = ReadFileBytes(argv[i]);
     const std::string name = BaseName(argv[i]);
     for (const auto& trailer : trailers) {
       TBytes seed = file;
       seed.insert(seed.end(), trailer, trailer + 3);
-      written &= WriteFile(readDir + "/" + name + "-" + std::to_string(made++), seed);
+      written &= WriteFileBytes(readDir + "/" + name + "-" + std::to_string(made++), seed);
     }
     TTiffDecoder decoder;
     decoder.infoOnly = true;
@@ -65,7 +53,7 @@ int main(int argc, char** argv) {
         for (const TBytes& head : {TBytes{0xFF, 0xFF, 7}, TBytes{40, 0, 3}}) {
           TBytes seed = head;
           seed.insert(seed.end(), file.begin() + offset, file.begin() + std::ptrdiff_t(end));
-          written &= WriteFile(lzwDir + "/" + name + "-" + std::to_string(made++), seed);
+          written &= WriteFileBytes(lzwDir + "/" + name + "-" + std::to_string(made++), seed);
         }
       }
     }
@@ -76,7 +64,7 @@ int main(int argc, char** argv) {
     for (const auto& trailer : {trailers[0], trailers[2]}) {
       TBytes seed = hostile.bytes;
       seed.insert(seed.end(), trailer, trailer + 3);
-      written &= WriteFile(readDir + "/hostile-" + std::to_string(made++), seed);
+      written &= WriteFileBytes(readDir + "/hostile-" + std::to_string(made++), seed);
     }
   }
   // Palette and full-colour images, small and padded, with and without a stop, and records
@@ -86,7 +74,7 @@ int main(int argc, char** argv) {
       {3, 17, 9, 1, 4, 200, 100, 50, 25},   {2, 3, 3, 0, 0, 1, 1, 1, 1},
       {0, 5, 3, 0x80, 0, 1, 2, 3},          {1, 4, 2, 0x40, 0, 1, 2, 3}};
   for (const TBytes& seed : writerSeeds) {
-    written &= WriteFile(writerDir + "/seed-" + std::to_string(made++), seed);
+    written &= WriteFileBytes(writerDir + "/seed-" + std::to_string(made++), seed);
   }
   if (!written) {
     std::fprintf(stderr, "make_seeds: could not write every seed\n");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "fuzz/geometry_oracle.h"
 #include "fuzz/memory_stream.h"
 #include "reader/tiff_decoder.h"
 
@@ -74,15 +75,6 @@ int64_t PeakGrowthOf(Pass pass) {
   return -1;
 }
 
-// The preview reduction: the largest power of two that keeps the image at least as large as the
-// box one way, or 1 when it is smaller than the box both ways. Box sides below 1 count as 1.
-int32_t PreviewStep(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight) {
-  const int64_t boxW = std::max(boxWidth, 1), boxH = std::max(boxHeight, 1);
-  int64_t step = 1;
-  while (width / (2 * step) >= boxW || height / (2 * step) >= boxH) step *= 2;
-  return static_cast<int32_t>(step);
-}
-
 struct TExpected {
   int32_t width, height, step, rowBytes;
   int64_t bufferSize;
@@ -91,14 +83,11 @@ struct TExpected {
 TExpected ExpectedGeometry(const TTiffDecoder& info, const TReadOptions& options) {
   const int32_t width = info.imageWidth, height = info.imageLength;
   const int32_t step = options.mode == TReadMode::Preview
-                           ? PreviewStep(width, height, options.boxWidth, options.boxHeight)
+                           ? ExpectedPreviewStep(width, height, options.boxWidth, options.boxHeight)
                            : 1;
   const int32_t outWidth = (width + step - 1) / step;
   const int32_t outHeight = (height + step - 1) / step;
-  const int depth = info.bitsPerSample[0];
-  int32_t rowBytes = info.fullColour ? 4 * outWidth : outWidth;
-  if (!info.fullColour && depth == 1) rowBytes = (rowBytes + 7) / 8 * 8;
-  if (!info.fullColour && depth == 4) rowBytes += rowBytes & 1;
+  const int32_t rowBytes = ExpectedRowBytes(outWidth, info.fullColour, info.bitsPerSample[0]);
   return {outWidth, outHeight, step, rowBytes, int64_t{rowBytes} * outHeight};
 }
 

@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/differential_harness.h"
+#include "fuzz/file_bytes.h"
 #include "fuzz/lzw_harness.h"
 #include "fuzz/read_pass_harness.h"
 #include "fuzz/writer_harness.h"
@@ -29,8 +28,7 @@ std::vector<std::string> CrasherNames() {
 }
 
 std::vector<uint8_t> ReadCrasher(const std::string& name) {
-  std::ifstream file(std::string(VARNELTIFF_CRASHERS) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return ReadFileBytes(std::string(VARNELTIFF_CRASHERS) + "/" + name);
 }
 
 bool StartsWith(const std::string& text, const char* prefix) {

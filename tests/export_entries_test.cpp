@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +21,9 @@
 #include <unistd.h>
 #endif
 
+#include "fuzz/file_bytes.h"
 #include "tests/plugin_loader.h"
+#include "tests/wine_path.h"
 
 namespace {
 
@@ -40,16 +41,6 @@ int32_t PLUGIN_CALL RecordRow(int32_t row) {
 
 std::string Path(const char* name) {
   return ProgramFolder() + name;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 bool Exists(const std::string& path) {
@@ -133,7 +124,7 @@ TEST(ExportEntries, RefusedImagesLeaveTheFileAlone) {
     SCOPED_TRACE(test.name);
     std::ofstream(path, std::ios::binary) << "keep me";
     EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), test.image, nullptr), 0);
-    const std::vector<uint8_t> bytes = ReadFile(path);
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep me");
   }
   std::remove(path.c_str());
@@ -151,12 +142,12 @@ TEST(ExportEntries, AStopKeepsTheRowsWrittenSoFarAndSucceeds) {
   gStopAt = 3;
   EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), &picture.image, RecordRow), 1);
   EXPECT_EQ(gRows, (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(ReadFile(path).size(), 222u + 2 * 3 * 5);
+  EXPECT_EQ(ReadFileBytes(path).size(), 222u + 2 * 3 * 5);
   gRows.clear();
   gStopAt = 0;
   EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), &picture.image, RecordRow), 1);
   EXPECT_EQ(gRows, (std::vector<int32_t>{1, 2, 3, 4}));
-  EXPECT_EQ(ReadFile(path).size(), 222u + 4 * 3 * 5);
+  EXPECT_EQ(ReadFileBytes(path).size(), 222u + 4 * 3 * 5);
   std::remove(path.c_str());
 }
 
@@ -169,11 +160,7 @@ TEST(ExportEntries, AStopKeepsTheRowsWrittenSoFarAndSucceeds) {
 std::string ScratchFolder(const char* name) {
   const char* base = std::getenv("VARNELTIFF_SCRATCH_FOLDERS");
   if (base == nullptr || base[0] == '\0') return "";
-#if defined(_WIN32)
-  return std::string("Z:") + base + "/" + name;
-#else
-  return std::string(base) + "/" + name;
-#endif
+  return WinePath(std::string(base) + "/" + name);
 }
 
 size_t EntryCount(const std::string& folder) {
@@ -399,7 +386,7 @@ TEST_P(ExportCases, LeaveTheTargetWholeAndNoOtherFile) {
       if (folder.empty() || !std::filesystem::is_directory(folder)) {
         GTEST_SKIP() << "no folder that takes no file: the CTest fixture makes it";
       }
-      WriteFile(folder + "/probe", {});
+      WriteFileBytes(folder + "/probe", {});
       if (Exists(folder + "/probe")) {
         std::remove((folder + "/probe").c_str());
         GTEST_SKIP() << "the folder takes files (root ignores permissions; no read-only mount)";
@@ -421,7 +408,7 @@ TEST_P(ExportCases, LeaveTheTargetWholeAndNoOtherFile) {
   const bool madeHere = c.where == Where::kOwnFolder || c.where == Where::kSmallDisk;
   const bool oldFile = c.before == Before::kFile || c.before == Before::kPrivateFile ||
                        c.before == Before::kReadOnlyFile || c.before == Before::kLinkToFile;
-  if (oldFile && (madeHere || c.before == Before::kLinkToFile)) WriteFile(file, old);
+  if (oldFile && (madeHere || c.before == Before::kLinkToFile)) WriteFileBytes(file, old);
   namespace fs = std::filesystem;
   if (c.before == Before::kPrivateFile) {
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
@@ -461,11 +448,11 @@ TEST_P(ExportCases, LeaveTheTargetWholeAndNoOtherFile) {
   }
 #endif
   if (oldFile && c.result == 0) {
-    EXPECT_TRUE(ReadFile(file) == old) << "the old file was changed";
+    EXPECT_TRUE(ReadFileBytes(file) == old) << "the old file was changed";
   }
   if (found == Found::kFile || c.before == Before::kNothing) {
     if (c.result == 1) {
-      EXPECT_EQ(ReadFile(file).size(), written);
+      EXPECT_EQ(ReadFileBytes(file).size(), written);
       if (c.rowsWritten == c.height && c.height > 0) {
         HostImage* back = nullptr;
         Plugin().IMPORT_CreateImage(target.c_str(), &back);

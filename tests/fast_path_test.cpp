@@ -15,6 +15,7 @@
 #include "reader/tiff_decoder.h"
 #include "tests/lzw_streams.h"
 #include "tests/temp_file.h"
+#include "tests/wine_path.h"
 
 namespace {
 
@@ -87,11 +88,7 @@ std::vector<std::filesystem::path> TiffFilesIn(const std::string& folder) {
 
 std::string Folder(const char* variable, const char* fallback) {
   const char* value = std::getenv(variable);
-  std::string path = value != nullptr ? value : fallback;
-#if defined(_WIN32)
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;  // Wine's drive for the Unix root
-#endif
-  return path;
+  return WinePath(value != nullptr ? value : fallback);
 }
 
 TEST(FastPaths, AgreeOnEveryCorpusFileAndSample) {

@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fuzz/file_bytes.h"
 #include "fuzz/hostile_files.h"
 #include "tests/plugin_loader.h"
 #include "tests/temp_file.h"
@@ -24,16 +23,6 @@ constexpr char kBanner[] = "* TIFF FILE (decoder records) *\n\n";
 std::vector<std::string> gTexts;
 void PLUGIN_CALL RecordText(const char* text) {
   gTexts.emplace_back(text);
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The slowest call seen, reported at the end of the program: no test fails on time.
@@ -227,16 +216,16 @@ TEST(HostileExport, RefusedCallsLeaveTheExistingFileWhole) {
     picture.image.width = test.width;
     picture.image.height = test.height;
     picture.image.rowBytes = test.rowBytes;
-    WriteFile(path, {kKeep, kKeep + sizeof kKeep - 1});
+    WriteFileBytes(path, {kKeep, kKeep + sizeof kKeep - 1});
     EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), &picture.image, nullptr), 0);
-    const std::vector<uint8_t> kept = ReadFile(path);
+    const std::vector<uint8_t> kept = ReadFileBytes(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), kKeep);
   }
   {
     SCOPED_TRACE("null image");
-    WriteFile(path, {kKeep, kKeep + sizeof kKeep - 1});
+    WriteFileBytes(path, {kKeep, kKeep + sizeof kKeep - 1});
     EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), nullptr, nullptr), 0);
-    const std::vector<uint8_t> kept = ReadFile(path);
+    const std::vector<uint8_t> kept = ReadFileBytes(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), kKeep);
   }
   // Paths that cannot be written: a folder, a folder that does not exist, a file taken for a
@@ -250,7 +239,7 @@ TEST(HostileExport, RefusedCallsLeaveTheExistingFileWhole) {
   }
   EXPECT_EQ(Plugin().EXPORT_WriteToFile(nullptr, &picture.image, nullptr), 0);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  const std::vector<uint8_t> kept = ReadFile(path);
+  const std::vector<uint8_t> kept = ReadFileBytes(path);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), kKeep);
   std::remove(path.c_str());
   std::filesystem::remove_all(folder);

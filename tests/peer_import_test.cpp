@@ -11,18 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/geometry_oracle.h"
 #include "tests/corpus_format.h"
 #include "tests/plugin_loader.h"
+#include "tests/wine_path.h"
 
 namespace {
 
 std::string CorpusFolder() {
   const char* folder = std::getenv("VARNELTIFF_CORPUS");
-  std::string path = folder != nullptr ? folder : VARNELTIFF_DEFAULT_CORPUS;
-#if defined(_WIN32)
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;  // Wine's drive for the Unix root
-#endif
-  return path;
+  return WinePath(folder != nullptr ? folder : VARNELTIFF_DEFAULT_CORPUS);
 }
 
 // The files with an expected image (".expect"), or with the reason they are refused (".reason").
@@ -41,14 +39,6 @@ void PLUGIN_CALL RecordReason(const char* text) {
   gReason += text;
 }
 
-// The power-of-two reduction a host must expect for a box: one step less than the smallest that
-// brings both sides below the box.
-int PreviewStep(int width, int height, int boxWidth, int boxHeight) {
-  int smallest = 1;
-  while (width / smallest >= boxWidth || height / smallest >= boxHeight) smallest *= 2;
-  return smallest > 1 ? smallest / 2 : 1;
-}
-
 void ExpectImage(const HostImage& image, const ExpectedImage& expected, int step,
                  const std::string& label) {
   const int bytesPerPixel = HostPixelBytes(expected.kind);
@@ -57,10 +47,9 @@ void ExpectImage(const HostImage& image, const ExpectedImage& expected, int step
   ASSERT_EQ(image.kind, expected.kind) << label;
   ASSERT_EQ(image.width, width) << label;
   ASSERT_EQ(image.height, height) << label;
-  int rowBytes = width * bytesPerPixel;  // 1-bit rows hold whole bytes, 4-bit rows whole pairs
-  if (expected.paletteCount == 2) rowBytes = (rowBytes + 7) / 8 * 8;
-  if (expected.paletteCount == 16) rowBytes += rowBytes % 2;
-  ASSERT_EQ(image.rowBytes, rowBytes) << label;
+  const int fileBits = expected.paletteCount == 2 ? 1 : expected.paletteCount == 16 ? 4 : 8;
+  ASSERT_EQ(image.rowBytes, ExpectedRowBytes(width, expected.kind == kFullColourImage, fileBits))
+      << label;
   ASSERT_EQ(image.paletteCount, expected.paletteCount) << label;
   for (int i = 0; i < 256; ++i) {
     const uint32_t want = i < expected.paletteCount ? expected.palette[i] : 0;
@@ -133,7 +122,7 @@ TEST(PeerImport, PreviewsKeepEveryStepthPixel) {
       HostImage* image = nullptr;
       Plugin().IMPORT_CreatePreviewImage(tiff.c_str(), box.width, box.height, &image);
       ASSERT_NE(image, nullptr) << name;
-      const int step = PreviewStep(expected.width, expected.height, box.width, box.height);
+      const int step = ExpectedPreviewStep(expected.width, expected.height, box.width, box.height);
       ExpectImage(*image, expected, step, name + " box " + std::to_string(box.width));
       Plugin().IMPORT_FreeImage(image);
     }

@@ -13,13 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fuzz/differential_harness.h"
+#include "fuzz/file_bytes.h"
 #include "fuzz/lzw_harness.h"
 #include "fuzz/read_pass_harness.h"
 #include "fuzz/writer_harness.h"
@@ -30,18 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using TBytes = std::vector<uint8_t>;
-
-TBytes ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
 
 // The target an input belongs to: its folder's name, or the start of its own name (crashers).
 std::string TargetOf(const fs::path& file) {
@@ -154,7 +141,7 @@ int main(int argc, char** argv) {
       if (!entry.is_regular_file()) continue;
       const std::string target = TargetOf(entry.path());
       if (target.empty()) continue;
-      const TBytes bytes = ReadBytes(entry.path());
+      const TBytes bytes = ReadFileBytes(entry.path().string());
       std::string problem;
       if (target == "lzw") {
         problem = CheckLzwExpansion(bytes.data(), bytes.size());
@@ -168,7 +155,8 @@ int main(int argc, char** argv) {
         if (problem.empty()) problem = CheckPathsAgree(bytes.data(), bytes.size());
         After("the paths compared", problem);
         const size_t size = bytes.size() >= 3 ? bytes.size() - 3 : 0;
-        if (problem.empty() && !WriteBytes(scratch, bytes.data(), size))
+        if (problem.empty() &&
+            !WriteFileBytes(scratch, TBytes(bytes.begin(), bytes.begin() + size)))
           problem = "the file image could not be written";
         if (problem.empty()) {
           problem = ThroughTheDll(plugin, scratch, bytes.size() >= 3 ? BoxSideOf(bytes[size]) : 64,

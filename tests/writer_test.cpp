@@ -6,12 +6,11 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/tiff_format.h"
+#include "fuzz/file_bytes.h"
 #include "writer/full_colour_row.h"
 #include "writer/tiff_encoder.h"
 
@@ -120,17 +119,6 @@ std::string TestFilePath() {
   return (std::filesystem::temp_directory_path() / (name + ".tif")).string();
 }
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 // Names the first differing offset instead of printing whole files.
 void ExpectSameBytes(const Bytes& actual, const Bytes& expected) {
   EXPECT_EQ(actual.size(), expected.size());
@@ -203,9 +191,9 @@ TEST_P(WholeFileTest, WritesEveryByteOfTheLayout) {
   const ImageCase& c = GetParam();
   const TestImage image(c.kind, c.width, c.height, c.rowBytes);
   const std::string path = TestFilePath();
-  WriteFile(path, Bytes(5000, 0x5A));
+  WriteFileBytes(path, Bytes(5000, 0x5A));
   ASSERT_TRUE(EncodeTo(path, &image.record));
-  ExpectSameBytes(ReadFile(path), ExpectedFile(image));
+  ExpectSameBytes(ReadFileBytes(path), ExpectedFile(image));
   if (c.width > 0 && c.height > 0) ExpectLibtiffReadsSource(path, image);
   std::filesystem::remove(path);
 }
@@ -255,7 +243,7 @@ TEST(WriterSampleBytes, OneFullColourPixelDropsItsFourthByte) {
   image.record.pixels = image.pixels.data();
   const std::string path = TestFilePath();
   ASSERT_TRUE(EncodeTo(path, &image.record));
-  const Bytes file = ReadFile(path);
+  const Bytes file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), 225u);
   EXPECT_EQ(Slice(file, 0, 10), (Bytes{0x49, 0x49, 0x2A, 0, 8, 0, 0, 0, 0x0F, 0}));
   EXPECT_EQ(Slice(file, 102, 4), (Bytes{222, 0, 0, 0}));
@@ -269,7 +257,7 @@ TEST(WriterSampleBytes, VgaFullColourEntries) {
   const TestImage image(kFullColourImage, 640, 480, 2560);
   const std::string path = TestFilePath();
   ASSERT_TRUE(EncodeTo(path, &image.record));
-  const Bytes file = ReadFile(path);
+  const Bytes file = ReadFileBytes(path);
   EXPECT_EQ(Slice(file, 22, 12), (Bytes{0, 1, 3, 0, 1, 0, 0, 0, 0x80, 2, 0, 0}));
   EXPECT_EQ(Slice(file, 138, 4), (Bytes{0x00, 0x10, 0x0E, 0x00}));
   std::filesystem::remove(path);
@@ -280,7 +268,7 @@ TEST(WriterSampleBytes, PaletteEntryZeroInTheColourMap) {
   image.palette[0] = 0x00FF8000;  // bytes 00 80 FF 00: blue 0, green 128, red 255
   const std::string path = TestFilePath();
   ASSERT_TRUE(EncodeTo(path, &image.record));
-  const Bytes file = ReadFile(path);
+  const Bytes file = ReadFileBytes(path);
   EXPECT_EQ(Slice(file, 0, 10), (Bytes{0x49, 0x49, 0x2A, 0, 8, 0, 0, 0, 0x10, 0}));
   EXPECT_EQ(Slice(file, 202, 4), (Bytes{0, 0, 0, 0}));
   EXPECT_EQ(Slice(file, 222, 2), (Bytes{0xFF, 0xFF}));
@@ -293,7 +281,7 @@ TEST(WriterSampleBytes, WidthBeyondShortIsWrittenAsLong) {
   const TestImage image(kPaletteImage, 70000, 1, 70000);
   const std::string path = TestFilePath();
   ASSERT_TRUE(EncodeTo(path, &image.record));
-  const Bytes file = ReadFile(path);
+  const Bytes file = ReadFileBytes(path);
   EXPECT_EQ(Slice(file, 22, 12), (Bytes{0, 1, 4, 0, 1, 0, 0, 0, 0x70, 0x11, 1, 0}));
   EXPECT_EQ(Slice(file, 34, 12), (Bytes{1, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
   std::filesystem::remove(path);
@@ -330,7 +318,7 @@ TEST_P(ProgressTest, CalledBeforeEachRowAndStopsWhenAsked) {
   const size_t size = (palette ? 1758 : 222) + (palette ? 1 : 3) * c.width * c.rowsWritten;
   Bytes expected = ExpectedFile(image);
   expected.resize(size);
-  ExpectSameBytes(ReadFile(path), expected);
+  ExpectSameBytes(ReadFileBytes(path), expected);
   std::filesystem::remove(path);
 }
 
@@ -367,9 +355,9 @@ TEST_P(RefusedImageTest, ReturnsFalseAndLeavesTheFileAlone) {
   HostImage image = {c.kind, nullptr, 0, c.width, c.height, nullptr, 0};
   const std::string path = TestFilePath();
   const Bytes before = {'k', 'e', 'e', 'p'};
-  WriteFile(path, before);
+  WriteFileBytes(path, before);
   EXPECT_FALSE(EncodeTo(path, c.nullImage ? nullptr : &image));
-  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(ReadFileBytes(path), before);
   std::filesystem::remove(path);
 }
 
