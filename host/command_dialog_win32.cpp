@@ -12,6 +12,7 @@
 #include "host/terminal.h"
 #include "host/transforms.h"
 #include "plugin/pending_output.h"
+#include "plugin/screen_capture.h"
 
 namespace {
 
@@ -86,51 +87,6 @@ void PumpMessages() {
   }
 }
 
-// The dialog's client area (the panel and the buttons) as it stands on the screen: rows top first,
-// RGB. A copy of what is on the screen, because asking a window to print itself leaves out the
-// controls' own painting on some systems (Wine saves a plain grey rectangle).
-bool CaptureClientArea(HWND window, RgbImage& picture) {
-  RECT client;
-  GetClientRect(window, &client);
-  const int width = client.right - client.left;
-  const int height = client.bottom - client.top;
-  if (width < 1 || height < 1) return false;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC windowDc = GetDC(window);
-  HDC memory = CreateCompatibleDC(windowDc);
-  HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool captured = false;
-  if (bitmap != nullptr && memory != nullptr) {
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    captured = BitBlt(memory, 0, 0, width, height, windowDc, 0, 0, SRCCOPY) != 0;
-    GdiFlush();
-    if (captured) {
-      const auto* bgra = static_cast<const uint8_t*>(bits);
-      const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-      picture.width = width;
-      picture.height = height;
-      picture.pixels.resize(3 * count);
-      for (size_t i = 0; i < count; ++i) {
-        picture.pixels[3 * i] = bgra[4 * i + 2];
-        picture.pixels[3 * i + 1] = bgra[4 * i + 1];
-        picture.pixels[3 * i + 2] = bgra[4 * i];
-      }
-    }
-    SelectObject(memory, previous);
-  }
-  if (bitmap != nullptr) DeleteObject(bitmap);
-  if (memory != nullptr) DeleteDC(memory);
-  ReleaseDC(window, windowDc);
-  return captured;
-}
-
 // Lets the window system show the dialog: it is mapped and painted by messages that arrive over
 // a short while, not at once.
 void LetTheDialogAppear(HWND dialog) {
@@ -148,7 +104,7 @@ void LetTheDialogAppear(HWND dialog) {
 bool SaveScreenshot(HWND dialog, const std::string& path, std::string& error) {
   LetTheDialogAppear(dialog);
   RgbImage picture;
-  if (!CaptureClientArea(dialog, picture)) {
+  if (!CaptureClientArea(dialog, picture.width, picture.height, picture.pixels)) {
     error = "cannot capture the dialog";
     return false;
   }

@@ -5,7 +5,8 @@ Data flows one way: the ground floor (base/) depends on nothing; the codec folde
 writer/) on base/ and on the codec below them, never on the plug-in or on Windows; the plug-in
 (plugin/) on the codec, with the platform's headers only in its platform layer (the files ending
 _win32 and _posix); the host tool (host/) reaches the plug-in only through its interface, its
-loader and the output code both write through; nothing includes the host tool; fuzz/ never
+loader, the output code both write through and the screen capture its dialog shares with the
+panel test; nothing includes the host tool; fuzz/ never
 includes tests/.
 
     check_layers.py ROOT
@@ -22,7 +23,7 @@ ALLOWED = {
     "writer": {"base"},
     "plugin": {"base", "lzw", "reader", "writer"},
     "host": {"base", "plugin/host_interface.h", "plugin/plugin_library.h",
-             "plugin/pending_output.h", "plugin/file_replacement.h"},
+             "plugin/pending_output.h", "plugin/file_replacement.h", "plugin/screen_capture.h"},
     "fuzz": {"base", "lzw", "reader", "writer"},
     "bench": {"base", "lzw", "reader", "writer", "plugin/host_interface.h",
               "plugin/plugin_library.h"},

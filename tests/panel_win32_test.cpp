@@ -19,6 +19,7 @@
 #include <stb_image_write.h>
 
 #include "plugin/export_option_form.h"
+#include "plugin/screen_capture.h"
 
 namespace {
 
@@ -355,43 +356,6 @@ TEST_F(PanelTest, APanelOutlivesItsPredecessorAndFollowsOnlyItsOwnParent) {
   EXPECT_TRUE(TExportOptionForm::IsAlive(next));
 }
 
-// Copies the parent's client area as the user sees it, top row first, three bytes per pixel.
-std::vector<unsigned char> CaptureClientArea(HWND window, int& width, int& height) {
-  RECT client;
-  GetClientRect(window, &client);
-  width = client.right;
-  height = client.bottom;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC windowDc = GetDC(window);
-  HDC memoryDc = CreateCompatibleDC(windowDc);
-  HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  std::vector<unsigned char> rgb;
-  if (bitmap != nullptr) {
-    HGDIOBJ previous = SelectObject(memoryDc, bitmap);
-    BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
-    GdiFlush();
-    const auto* bgra = static_cast<const unsigned char*>(bits);
-    rgb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i) {
-      rgb.push_back(bgra[4 * i + 2]);
-      rgb.push_back(bgra[4 * i + 1]);
-      rgb.push_back(bgra[4 * i]);
-    }
-    SelectObject(memoryDc, previous);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memoryDc);
-  ReleaseDC(window, windowDc);
-  return rgb;
-}
-
 TEST_F(PanelTest, ScreenshotShowsTheButtonFaceBackground) {
   form->SetSelectedIndex(2);
   RedrawWindow(host, nullptr, nullptr,
@@ -399,8 +363,8 @@ TEST_F(PanelTest, ScreenshotShowsTheButtonFaceBackground) {
   PumpMessages();
   int width = 0;
   int height = 0;
-  const std::vector<unsigned char> rgb = CaptureClientArea(host, width, height);
-  ASSERT_FALSE(rgb.empty());
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(CaptureClientArea(host, width, height, rgb));
 
   // The panel shows the button face colour, not the host's white window background: beside the
   // group, and inside it above the first button and below the last, where the frame draws
