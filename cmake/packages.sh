@@ -1,0 +1,51 @@
+# The Debian packages the builds and tests need, installed with apt-get when missing (sourced by
+# ./run), with a fallback for a mirror caught in the middle of a sync.
+# shellcheck shell=bash
+
+# The Windows side needs the i386 architecture.
+packages=(
+  cmake make g++ git python3
+  g++-mingw-w64-i686-posix wine wine32:i386 wine64
+  googletest libgtest-dev libbenchmark-dev
+  xvfb xauth imagemagick fonts-ipafont-gothic locales
+  clang libclang-rt-14-dev g++-multilib
+  libtiff-tools libtiff-dev libstb-dev zlib1g-dev libz-mingw-w64-dev
+  zip
+)
+install_packages() {
+  local missing=() package
+  for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "== installing: ${missing[*]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
+  local update_log
+  update_log=$(mktemp)
+  $sudo apt-get update -qq >"$update_log" 2>&1 || true
+  if DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"; then
+    rm -f "$update_log"
+    return 0
+  fi
+  # A mirror caught in the middle of a sync serves one index (often the i386 security list) with
+  # the wrong size; then the i386 libraries cannot match the amd64 ones already installed from
+  # the security suite. The release's own suite has a matching set of both.
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  if grep -q 'Mirror sync in progress' "$update_log" && [ -n "$codename" ]; then
+    echo "== apt: a package index failed to download (the mirror is syncing):"
+    grep -E '^(E|Err):' "$update_log" | head -n 4 | sed 's/^/   /'
+    echo "   installing from the $codename suite alone instead"
+    rm -f "$update_log"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+      -t "$codename" "${missing[@]}" && return 0
+  fi
+  rm -f "$update_log"
+  echo "== could not install: ${missing[*]}" >&2
+  return 1
+}

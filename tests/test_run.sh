@@ -1,0 +1,63 @@
+# What ./run test runs, sourced by it: every preset and every test, as CI runs it.
+# shellcheck shell=bash
+
+run_tests() {
+  local status=0 wine_ready=0 kind
+  # New Wine prefixes boot while the native side builds and runs.
+  if prepare_wine; then
+    wine_ready=1
+    mkdir -p build
+    for kind in "${wine_kinds[@]}"; do
+      cmake/wine_session.sh boot "$wine_sessions/$kind" >"build/wine-boot-$kind.log" 2>&1 &
+    done
+  fi
+  build native
+  build asan
+  build win32
+  echo "== test native"
+  ctest --preset native -j "$(nproc)" || status=1
+  echo "== benchmark, once on tiny images (it only shows that it works; no timing is checked)"
+  build/native/bin/varneltiff_bench --tiny --benchmark_min_time=0.01 >"$root/build/bench-tiny.log" 2>&1 &&
+    tail -4 "$root/build/bench-tiny.log" | grep -q '^memory ' && tail -4 "$root/build/bench-tiny.log" ||
+    { echo "the benchmark FAILED:"; tail -20 "$root/build/bench-tiny.log"; status=1; }
+  echo "== test asan"
+  ctest --preset asan -j "$(nproc)" || status=1
+  # The Wine stages, one for each kind of prefix: one session for its Windows tests and the
+  # package test, so that Wine's services start once. The checks of the DLL's tables need no Wine.
+  local how start times=""
+  if [ $wine_ready -eq 1 ]; then
+    echo "== test win32: the DLL's tables"
+    ctest --preset win32 -LE wine || status=1
+    run_package || status=1
+    build_shipped again || status=1
+    how=$(wine_how)
+    wait
+    cat build/wine-boot-*.log
+    trap stop_wine EXIT
+    for kind in "${wine_kinds[@]}"; do
+      echo "== test win32: the DLL under Wine in the $kind prefix, $how"
+      start=$(date +%s)
+      start_wine "$kind" || status=1
+      VARNELTIFF_WINE_SESSION_KEPT=1 ctest --preset win32 -L "^wine-$kind\$" || status=1
+      # The runner's own count, skipped tests included.
+      grep -E '^\[==========\] .* ran|^\[  (PASSED  |SKIPPED |FAILED  )\]' \
+        build/win32/Testing/Temporary/LastTest.log | sed "s/^/   windows_tests in $kind: /" || true
+      test_package "$kind" || status=1
+      cmake/wine_session.sh stop "$wine_sessions/$kind"
+      times+="${times:+, }$kind prefix $(($(date +%s) - start)) s"
+    done
+    trap - EXIT
+    echo "== Wine stages (the Windows tests and the package test), 32-bit programs $how: $times"
+  else
+    status=1
+  fi
+  fuzz_smoke || status=1
+  if [ $wine_ready -eq 1 ]; then replay_through_dll || status=1; fi
+  if [ $status -ne 0 ]; then
+    echo "== some tests FAILED"
+  else
+    echo "== all tests passed"
+  fi
+  return $status
+}
+
