@@ -12,9 +12,24 @@ packages=(
   libtiff-tools libtiff-dev libstb-dev zlib1g-dev libz-mingw-w64-dev
   zip
 )
+# What only the Windows build and its Wine sessions need, and what only the fuzz builds need:
+# `./run test native` (or asan, or coverage) goes without them.
+windows_packages=(g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth fonts-ipafont-gothic
+  locales libz-mingw-w64-dev)
+fuzz_packages=(clang libclang-rt-14-dev g++-multilib)
+
+# install_packages [PRESET...]: what every command needs, or only what the presets named need.
 install_packages() {
-  local missing=() package
-  for package in "${packages[@]}"; do
+  local missing=() package wanted=("${packages[@]}")
+  if [ $# -gt 0 ]; then
+    local left_out=" ${fuzz_packages[*]} "
+    [[ " $* " == *" win32 "* ]] || left_out+="${windows_packages[*]} "
+    wanted=()
+    for package in "${packages[@]}"; do
+      [[ $left_out == *" $package "* ]] || wanted+=("$package")
+    done
+  fi
+  for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$package")
     fi

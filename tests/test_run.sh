@@ -1,4 +1,5 @@
-# What ./run test runs, sourced by it: every preset and every test, as CI runs it.
+# What ./run test runs, sourced by it: every preset and every test, as CI runs it, or only the
+# presets named, their tests picked with CTest's own arguments.
 # shellcheck shell=bash
 
 run_tests() {
@@ -61,3 +62,39 @@ run_tests() {
   return $status
 }
 
+# test_presets PRESET... [-- CTEST-ARGUMENTS]: builds only the presets named and runs their tests,
+# picked with CTest's arguments (-R, -L, -E...). The Windows tests start and stop their own Wine
+# sessions through CTest's fixtures, in both kinds of prefix; only Wine itself is prepared here.
+test_presets() {
+  local presets=() preset status=0
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    presets+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  [ ${#presets[@]} -gt 0 ] || { echo "./run test: name a preset before --" >&2; return 2; }
+  for preset in "${presets[@]}"; do
+    case "$preset" in
+      native | asan | win32 | coverage) ;;
+      *) echo "./run test: no tests in the preset '$preset' (native, asan, win32 or coverage)" >&2
+        return 2 ;;
+    esac
+  done
+  install_packages "${presets[@]}"
+  if [[ " ${presets[*]} " == *" win32 "* ]]; then prepare_wine; fi
+  for preset in "${presets[@]}"; do build "$preset"; done
+  for preset in "${presets[@]}"; do
+    echo "== test $preset"
+    if [ "$preset" = win32 ]; then
+      ctest --preset win32 "$@" || status=1
+    else
+      ctest --preset "$preset" -j "$(nproc)" "$@" || status=1
+    fi
+  done
+  if [ $status -ne 0 ]; then
+    echo "== some tests FAILED"
+  else
+    echo "== the tests of ${presets[*]} passed"
+  fi
+  return $status
+}
