@@ -80,18 +80,28 @@ fuzz_target() {
   end=$(date +%s)
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  if [ $status -eq 0 ]; then
-    echo "fuzz_$label: ${runs:-?} runs in $((end - start)) s, findings 0"
-  elif [ $status -eq 72 ]; then
-    # libFuzzer's answer to an interrupt (Ctrl-C): stopped early, nothing found.
-    echo "fuzz_$label: stopped after ${runs:-?} runs in $((end - start)) s, findings 0"
-  else
-    echo "fuzz_$label: FINDING after ${runs:-?} runs in $((end - start)) s (exit $status); see $log"
+  fuzz_summary "$label" $status "${runs:-?}" $((end - start)) "" \
+    "FINDING after ${runs:-?} runs in $((end - start)) s (exit $status); see $log"
+  if [ $status -ne 0 ] && [ $status -ne 72 ]; then
     # The finding: the target's own "finding: " line, the sanitizer's or libFuzzer's ERROR line,
     # a runtime error; not libFuzzer's INFO lines, which hold ": " too.
     grep -m2 -E '^finding: |ERROR: |runtime error: ' "$log" || true
   fi
   return $status
+}
+
+# fuzz_summary LABEL STATUS RUNS SECONDS DETAIL FINDING: the one line a run ends with. Status 0 is
+# clean, 72 libFuzzer's answer to an interrupt (Ctrl-C: stopped early, nothing found); any other
+# status prints FINDING, what the caller says of it.
+fuzz_summary() {
+  local label=$1 status=$2 runs=$3 seconds=$4 detail=$5 finding=$6
+  if [ "$status" -eq 0 ]; then
+    echo "fuzz_$label: $runs runs in $seconds s$detail, findings 0"
+  elif [ "$status" -eq 72 ]; then
+    echo "fuzz_$label: stopped after $runs runs in $seconds s$detail, findings 0"
+  else
+    echo "fuzz_$label: $finding"
+  fi
 }
 
 # fuzz_deep NAME RUNS: the campaign of one target, split over one worker per core (or
@@ -122,13 +132,8 @@ fuzz_deep() {
       tail -1)
     runs=$((runs + ${count:-0}))
   done
-  if [ $status -eq 0 ]; then
-    echo "fuzz_$name: $runs runs in $((end - start)) s (workers: $workers), findings 0"
-  elif [ $status -eq 72 ]; then
-    echo "fuzz_$name: stopped after $runs runs in $((end - start)) s (workers: $workers), findings 0"
-  else
-    echo "fuzz_$name: $runs runs in $((end - start)) s (workers: $workers), NOT CLEAN (see above)"
-  fi
+  fuzz_summary "$name" $status "$runs" $((end - start)) " (workers: $workers)" \
+    "$runs runs in $((end - start)) s (workers: $workers), NOT CLEAN (see above)"
   return $status
 }
 
