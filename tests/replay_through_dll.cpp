@@ -19,6 +19,7 @@
 
 #include "fuzz/differential_harness.h"
 #include "fuzz/file_bytes.h"
+#include "fuzz/geometry_oracle.h"
 #include "fuzz/lzw_harness.h"
 #include "fuzz/read_pass_harness.h"
 #include "fuzz/writer_harness.h"
@@ -80,14 +81,19 @@ int CheckTheHeapChecks() {
 }
 
 // The file image through every import call; what a host could see go wrong. A small file may
-// declare a picture of a gigabyte: its full image is left out, as a heap of that size would make
-// every heap check take seconds (its preview is still made).
+// declare a picture of a gigabyte: its full image, and a preview for a box as large as the
+// picture, are left out, as a heap of that size would make every heap check take seconds, and
+// the 32-bit process may rightly refuse it as out of memory, which the file check cannot foresee.
 std::string ThroughTheDll(const PluginLibrary& plugin, const std::string& path, int32_t boxWidth,
                           int32_t boxHeight) {
   TTiffDecoder info;
   info.infoOnly = true;
-  const bool large =
-      info.Decode(path.c_str()) && 4 * int64_t{info.imageWidth} * info.imageLength > kLargeImage;
+  const bool known = info.Decode(path.c_str());
+  const int64_t width = info.imageWidth, height = info.imageLength;
+  const bool large = known && 4 * width * height > kLargeImage;
+  const int64_t step = ExpectedPreviewStep(info.imageWidth, info.imageLength, boxWidth, boxHeight);
+  const bool largePreview =
+      known && 4 * ((width + step - 1) / step) * ((height + step - 1) / step) > kLargeImage;
   std::string problem;
   const int32_t valid = plugin.IMPORT_ValidFileCheck(path.c_str());
   After("the file check", problem);
@@ -108,13 +114,15 @@ std::string ThroughTheDll(const PluginLibrary& plugin, const std::string& path, 
     plugin.IMPORT_FreeImage(image);
     After("freeing the image", problem);
   }
-  HostImage* preview = nullptr;
-  plugin.IMPORT_CreatePreviewImage(path.c_str(), boxWidth, boxHeight, &preview);
-  if (problem.empty() && (preview != nullptr) != (valid == 1))
-    problem = "the preview and the check disagree";
-  After("the preview", problem);
-  plugin.IMPORT_FreeImage(preview);
-  After("freeing the preview", problem);
+  if (!largePreview) {
+    HostImage* preview = nullptr;
+    plugin.IMPORT_CreatePreviewImage(path.c_str(), boxWidth, boxHeight, &preview);
+    if (problem.empty() && (preview != nullptr) != (valid == 1))
+      problem = "the preview and the check disagree";
+    After("the preview", problem);
+    plugin.IMPORT_FreeImage(preview);
+    After("freeing the preview", problem);
+  }
   return problem;
 }
 
