@@ -6,24 +6,16 @@
 #include <cstring>
 #include <new>
 
+#include "lzw/bit_buffer.h"
 #include "lzw/lzw_rules.h"
 
 using namespace lzw;
 
 namespace {
 
-// Codes expanded between two checks of the room left.
-constexpr int64_t kCodesPerCheck = 4;
-
 // Near the end of the destination: nothing past it is written, and the string is cut there.
-inline void CopyCut(uint8_t* to, const uint8_t* from, int64_t length, int64_t room) {
+inline void CopyCut(uint8_t* to, const uint8_t* from, ptrdiff_t length, ptrdiff_t room) {
   std::memcpy(to, from, static_cast<size_t>(length < room ? length : room));
-}
-
-inline uint64_t LoadBigEndian64(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return __builtin_bswap64(word);
 }
 
 }  // namespace
@@ -40,6 +32,9 @@ TLZWFlatExpander::~TLZWFlatExpander() {
 int64_t TLZWFlatExpander::ExpandInto(uint8_t* destination, int64_t capacity,
                                      TGetBytesEvent getBytes) {
   if (!IsReady() || capacity > MaxCapacity) return -1;
+  // Positions in the machine's natural width: 64-bit arithmetic on a 32-bit processor takes
+  // register pairs, and the loop would spill.
+  const auto room = static_cast<ptrdiff_t>(capacity);
   // A single byte has no place until it is first written; its record then keeps that place, so
   // single bytes and strings are copied alike. Length 0 marks "not written yet", and it stays
   // on ClearCode and EndCode, so one test sends all three to the rare path. Older places are
@@ -49,32 +44,32 @@ int64_t TLZWFlatExpander::ExpandInto(uint8_t* destination, int64_t capacity,
   // Locals, not members, so the hot state stays in registers across the stores of output.
   TPlacedString* const table = placed;
   uint8_t* const out = destination;
-  // While `at` is at or before `fastEnd`, the strings of the next four codes fit in the
+  // While `at` is at or before `fastEnd`, the strings of the codes of the next refill fit in the
   // destination with room for the copies' slack.
-  const int64_t fastEnd = capacity - kCodesPerCheck * LongestString - CopySlack;
+  const ptrdiff_t fastEnd = room - ptrdiff_t{CodesPerRefill} * LongestString - CopySlack;
   const uint8_t* in = nullptr;
   size_t inLeft = 0;
-  // The next bits of the stream, first bit in bit 63; below the `bitCount` valid bits lie zeros
-  // or the bits that follow, so a refill may OR the same bits in again.
-  uint64_t bits = 0;
+  // Below the `bitCount` valid bits lie zeros or the bits that follow, so a refill may OR the same
+  // bits in again.
+  TBitBuffer bits = 0;
   int bitCount = 0;
   bool inputEnded = false;
   int width, next;
   StartTable(width, next);
   int widthLimit = WideningEntry(width) + 1;  // the entry count at which the width grows
-  int64_t at = 0;
+  ptrdiff_t at = 0;
   uint32_t prevPlace = 0;
   uint32_t prevLength = 0;  // 0: no previous string (start of the stream, or after a clear)
 
   // Tops the bit buffer up byte by byte, near the end of a piece of input (the next piece is
   // fetched when this one is used up); false when the input ends inside a code.
   auto refillSlowly = [&]() {
-    while (bitCount <= 56 && !inputEnded) {
+    while (bitCount <= RefillBits && !inputEnded) {
       if (inLeft == 0 && (inLeft = getBytes(&in)) == 0) {
         inputEnded = true;
         break;
       }
-      bits |= uint64_t{*in++} << (56 - bitCount);
+      bits |= TBitBuffer{*in++} << (RefillBits - bitCount);
       --inLeft;
       bitCount += 8;
     }
@@ -84,7 +79,7 @@ int64_t TLZWFlatExpander::ExpandInto(uint8_t* destination, int64_t capacity,
   // Emits the string of the next code; false when the pass ends. Near the end of the
   // destination the string is cut where the destination ends.
   auto expandCode = [&](bool nearEnd) __attribute__((always_inline)) {
-    const int code = static_cast<int>(bits >> (64 - width));
+    const int code = static_cast<int>(bits >> (BufferBits - width));
     bits <<= width;
     bitCount -= width;
 
@@ -96,7 +91,7 @@ int64_t TLZWFlatExpander::ExpandInto(uint8_t* destination, int64_t capacity,
         if (!nearEnd) {
           CopyString(out + at, out + string.place, length);
         } else {
-          CopyCut(out + at, out + string.place, length, capacity - at);
+          CopyCut(out + at, out + string.place, length, room - at);
         }
       } else if (code < ClearCode) {
         // A single byte written for the first time.
@@ -119,8 +114,8 @@ int64_t TLZWFlatExpander::ExpandInto(uint8_t* destination, int64_t capacity,
         CopyString(out + at, from, prevLength);
         out[at + prevLength] = *from;
       } else {
-        CopyCut(out + at, from, prevLength, capacity - at);
-        if (prevLength < capacity - at) out[at + prevLength] = *from;
+        CopyCut(out + at, from, prevLength, room - at);
+        if (static_cast<ptrdiff_t>(prevLength) < room - at) out[at + prevLength] = *from;
       }
     } else {
       return false;  // a code that names no string
@@ -142,24 +137,27 @@ int64_t TLZWFlatExpander::ExpandInto(uint8_t* destination, int64_t capacity,
     return true;
   };
 
-  // Far from the end, a refill of eight bytes brings at least 56 bits, four codes of 12 bits,
-  // and the four are expanded without a test of the bits in between: a loop whose count
+  // Far from the end, one word load brings at least RefillBits bits, CodesPerRefill codes of 12
+  // bits, and those are expanded without a test of the bits in between: a loop whose count
   // depends on the widths would be mispredicted at nearly every refill.
+  static_assert(CodesPerRefill == 2 || CodesPerRefill == 4);
+  const auto expandRefill = [&]() __attribute__((always_inline)) {
+    if (!expandCode(false) || !expandCode(false)) return false;
+    return CodesPerRefill == 2 || (expandCode(false) && expandCode(false));
+  };
   while (at <= fastEnd) {
-    if (inLeft >= 8) {
-      bits |= LoadBigEndian64(in) >> bitCount;
-      const int taken = (63 - bitCount) >> 3;
+    if (inLeft >= sizeof(TBitBuffer)) {
+      bits |= LoadBigEndian(in) >> bitCount;
+      const int taken = (BufferBits - 1 - bitCount) >> 3;
       in += taken;
       inLeft -= static_cast<size_t>(taken);
-      bitCount |= 56;  // 56 to 63 bits are valid now
-      if (!expandCode(false) || !expandCode(false) || !expandCode(false) || !expandCode(false)) {
-        return at;
-      }
+      bitCount |= RefillBits;  // RefillBits to BufferBits - 1 bits are valid now
+      if (!expandRefill()) return at;
     } else if (!refillSlowly() || !expandCode(false)) {
       return at;
     }
   }
-  while (at < capacity && refillSlowly() && expandCode(true)) {
+  while (at < room && refillSlowly() && expandCode(true)) {
   }
-  return at < capacity ? at : capacity;
+  return at < room ? at : room;
 }

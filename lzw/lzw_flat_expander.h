@@ -2,6 +2,7 @@
 // memory, each string copied from its earlier place there; for full-size strips read in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lzw/byte_events.h"
@@ -23,7 +24,8 @@ class TLZWFlatExpander {
   // byte after `capacity`. The Slack bytes after the bytes written may be overwritten too
   // (strings are copied in fixed steps), but nothing at or past `capacity`.
   int64_t ExpandInto(uint8_t* destination, int64_t capacity, TGetBytesEvent getBytes);
-  static constexpr int64_t MaxCapacity = 0xFFFFFFFF;
+  // Places are 32-bit, and positions in the machine's natural width.
+  static constexpr int64_t MaxCapacity = PTRDIFF_MAX < 0xFFFFFFFF ? PTRDIFF_MAX : 0xFFFFFFFF;
   static constexpr int64_t Slack = lzw::CopySlack;
 
  private:

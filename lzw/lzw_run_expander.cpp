@@ -6,13 +6,14 @@
 #include <cstring>
 #include <new>
 
+#include "lzw/bit_buffer.h"
 #include "lzw/lzw_rules.h"
 
 using namespace lzw;
 
 TLZWRunExpander::TLZWRunExpander()
     : strings(NewStringTable()),
-      places(new (std::nothrow) int64_t[TableSize]),
+      places(new (std::nothrow) int32_t[TableSize]),
       // Zeroed once, so the reads of a copy's slack never see undefined bytes.
       window(new (std::nothrow) uint8_t[WindowSize + CopySlack]()) {
   if (strings == nullptr || places == nullptr || window == nullptr) {
@@ -41,37 +42,35 @@ bool TLZWRunExpander::Execute(TPutBytesEvent putBytes, TGetBytesEvent getBytes) 
 int TLZWRunExpander::ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes) {
   // Locals, not members: stores of output bytes could alias members and force reloads.
   TLZWEntry* const table = strings;
-  int64_t* const lastPlaces = places;
+  int32_t* const lastPlaces = places;
   uint8_t* const out = window;
   const uint8_t* in = nullptr;
   size_t inLeft = 0;
-  uint64_t bits = 0;
+  // The last `bitCount` bits are the next ones of the stream; the machine's natural width, as
+  // 64-bit shifts on a 32-bit processor take register pairs.
+  TBitBuffer bits = 0;
   int bitCount = 0;
-  int64_t base = 0;    // output position of window[0]
   int32_t used = 0;    // bytes in the window
   int32_t handed = 0;  // bytes of the window already handed over
   int width, next;
   StartTable(width, next);
   int prev = NoCode;
-  int64_t prevPlace = 0;
+  int32_t prevPlace = 0;
 
   for (;;) {
     if (bitCount < width) {
-      // Whole bytes while 8 remain, MSB first: one load fills the buffer to 56 bits or more.
-      if (inLeft >= 8) {
-        // Spelled out so the compiler makes it one byte-swapped load.
-        const uint64_t word = uint64_t{in[0]} << 56 | uint64_t{in[1]} << 48 |
-                              uint64_t{in[2]} << 40 | uint64_t{in[3]} << 32 |
-                              uint64_t{in[4]} << 24 | uint64_t{in[5]} << 16 | uint64_t{in[6]} << 8 |
-                              uint64_t{in[7]};
-        const int take = (63 - bitCount) >> 3;
-        bits = bits << (8 * take) | word >> (64 - 8 * take);
+      // Whole bytes while a word's worth remains, MSB first: one load fills the buffer to
+      // RefillBits bits or more.
+      if (inLeft >= sizeof(TBitBuffer)) {
+        const TBitBuffer word = LoadBigEndian(in);
+        const int take = (BufferBits - 1 - bitCount) >> 3;
+        bits = bits << (8 * take) | word >> (BufferBits - 8 * take);
         in += take;
         inLeft -= static_cast<size_t>(take);
         bitCount += 8 * take;
       }
-      // Near the end of a piece, byte by byte up to 56 bits.
-      while (bitCount <= 48) {
+      // Near the end of a piece, byte by byte up to RefillBits bits.
+      while (bitCount <= RefillBits - 8) {
         if (inLeft == 0 && (inLeft = getBytes(&in)) == 0) break;
         bits = bits << 8 | *in++;
         --inLeft;
@@ -95,20 +94,25 @@ int TLZWRunExpander::ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes
       if (used > handed && putBytes(out + handed, static_cast<size_t>(used - handed)) == -1) {
         return -1;
       }
-      std::memmove(out, out + used - HistorySize, HistorySize);
-      base += used - HistorySize;
+      const int32_t shift = used - HistorySize;
+      std::memmove(out, out + shift, HistorySize);
+      // Places count from the window's start; a place that falls out of the window stays below
+      // 0 without running down further.
+      for (int i = FirstCode; i < next; ++i)
+        lastPlaces[i] = lastPlaces[i] >= 0 ? lastPlaces[i] - shift : -1;
+      prevPlace -= shift;  // the previous string lies in the history kept
       used = handed = HistorySize;
     }
     uint8_t* const to = out + used;
-    const int64_t place = base + used;
+    const int32_t place = used;
     if (selfDefined) {
       // The previous string, just written, followed by its own first byte.
-      CopyString(to, out + (prevPlace - base), length - 1);
+      CopyString(to, out + prevPlace, length - 1);
       to[length - 1] = to[0];
     } else if (code < ClearCode) {
       to[0] = static_cast<uint8_t>(code);
-    } else if (lastPlaces[code] >= base) {
-      CopyString(to, out + (lastPlaces[code] - base), length);
+    } else if (lastPlaces[code] >= 0) {
+      CopyString(to, out + lastPlaces[code], length);
     } else {
       int walk = code;
       for (int i = length - 1; i >= 0; --i) {

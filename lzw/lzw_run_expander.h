@@ -31,7 +31,7 @@ class TLZWRunExpander {
   int ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes);
 
   TLZWEntry* strings = nullptr;
-  // Where in the output each entry's string was last written.
-  int64_t* places = nullptr;
+  // Where in the window each entry's string was last written; below 0 once it has left it.
+  int32_t* places = nullptr;
   uint8_t* window = nullptr;
 };
