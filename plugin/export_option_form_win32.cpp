@@ -46,9 +46,11 @@ constexpr int kButtonLeft = 8;
 constexpr int kButtonWidth = kGroupWidth - 10;
 static_assert(kButtonHeight == 28 && kFirstButtonTop == 13 && kButtonWidth == 231);
 
-// Panels created and not yet destroyed. Only pointer values are compared, so IsAlive may be
-// asked about a freed panel.
-std::vector<const TExportOptionForm*> livePanels;
+// Panels created and not yet destroyed, while any exists. Only pointer values are compared, so
+// IsAlive may be asked about a freed panel. A plain pointer, made with the first panel and freed
+// with the last: a global object would give the DLL a constructor and a destructor to run at
+// load and unload.
+std::vector<const TExportOptionForm*>* livePanels = nullptr;
 
 // One hook for the thread's panels while any exists: it resizes each panel when its parent's
 // size changes, without touching the parent's own window procedure.
@@ -87,8 +89,11 @@ HINSTANCE ThisModule() {
 }
 
 void ForgetPanel(const TExportOptionForm* form) {
-  std::erase(livePanels, form);
-  if (livePanels.empty() && parentSizeHook != nullptr) {
+  if (livePanels != nullptr) std::erase(*livePanels, form);
+  if (livePanels != nullptr && !livePanels->empty()) return;
+  delete livePanels;
+  livePanels = nullptr;
+  if (parentSizeHook != nullptr) {
     UnhookWindowsHookEx(parentSizeHook);
     parentSizeHook = nullptr;
   }
@@ -110,8 +115,8 @@ LRESULT CALLBACK FollowParentSize(int code, WPARAM wParam, LPARAM lParam) {
     // WM_SIZE normally; WM_WINDOWPOSCHANGED too, for a parent that handles that one itself and
     // so never receives WM_SIZE.
     if (sent.message == WM_SIZE || sent.message == WM_WINDOWPOSCHANGED) {
-      for (size_t i = 0; i < livePanels.size(); ++i) {
-        HWND panel = static_cast<HWND>(livePanels[i]->Window());
+      for (size_t i = 0; livePanels != nullptr && i < livePanels->size(); ++i) {
+        HWND panel = static_cast<HWND>((*livePanels)[i]->Window());
         if (panel != nullptr && GetParent(panel) == sent.hwnd) FitToParent(panel);
       }
     }
@@ -246,7 +251,6 @@ TExportOptionForm* TExportOptionForm::Create(void* parentWindow) {
   PanelTexts texts;
   try {
     texts = ConvertTexts();
-    livePanels.reserve(livePanels.size() + 1);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -255,7 +259,14 @@ TExportOptionForm* TExportOptionForm::Create(void* parentWindow) {
 
   auto* form = new (std::nothrow) TExportOptionForm;
   if (form == nullptr) return nullptr;
-  livePanels.push_back(form);
+  try {
+    if (livePanels == nullptr) livePanels = new std::vector<const TExportOptionForm*>;
+    livePanels->push_back(form);
+  } catch (const std::bad_alloc&) {
+    ForgetPanel(form);
+    delete form;
+    return nullptr;
+  }
 
   // From WM_NCCREATE on, the window owns the object: WM_NCDESTROY frees it.
   HWND window = CreateWindowExW(kPanelExtendedStyle, kClassName, kWindowText, kPanelStyle, 0, 0,
@@ -302,6 +313,6 @@ void TExportOptionForm::Release() {
 }
 
 bool TExportOptionForm::IsAlive(const TExportOptionForm* form) {
-  return form != nullptr &&
-         std::find(livePanels.begin(), livePanels.end(), form) != livePanels.end();
+  return form != nullptr && livePanels != nullptr &&
+         std::find(livePanels->begin(), livePanels->end(), form) != livePanels->end();
 }

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
 #include <tmmintrin.h>
+
+#include <atomic>
 #define VARNELTIFF_SHUFFLES 1
 #endif
 
@@ -41,9 +44,19 @@ __attribute__((target("ssse3"))) void ConvertShuffled(uint8_t* __restrict out,
   ConvertWords(out + 3 * size_t{x}, in + 4 * size_t{x}, count - x);
 }
 
+// Whether the processor has SSSE3, asked with cpuid on first use. Not a function-local static
+// (it takes a lock in the DLL) and not the compiler's processor check (a constructor run when the
+// library loads): a plain flag, which two threads may at worst both fill in alike.
+std::atomic<int> shuffles{0};  // 0: not asked yet, 1: no, 2: yes
+
 bool HasShuffles() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+  int known = shuffles.load(std::memory_order_relaxed);
+  if (known == 0) {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    known = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_SSSE3) != 0 ? 2 : 1;
+    shuffles.store(known, std::memory_order_relaxed);
+  }
+  return known == 2;
 }
 #endif
 
