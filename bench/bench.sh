@@ -1,6 +1,59 @@
-# Speed and memory against libtiff, sourced by ./run bench, and the Windows DLL timed under Wine
-# where Wine runs 32-bit programs natively.
+# Speed and memory against libtiff, sourced by ./run bench; the Windows DLL timed under Wine where
+# Wine runs 32-bit programs natively, and its instructions counted under qemu-user everywhere.
 # shellcheck shell=bash
+
+# The qemu-user programs that count instructions: the fast one the Wine stage uses, else the
+# release's (slower to start Wine, the same counts). Prints "QEMU-I386 QEMU-X86_64".
+counting_qemu() {
+  local i386
+  i386=$(sed -n 's/^interpreter //p' /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null || true)
+  [ -x "$i386" ] || i386=$(install_qemu) || return 1
+  [ -x "${i386/i386/x86_64}" ] || return 1
+  echo "$i386 ${i386/i386/x86_64}"
+}
+
+# count_instructions OUT LABEL=FILE...: the instructions run inside the plug-in's code for one
+# import of each file, by the Windows DLL under Wine and by the Linux build, counted from
+# qemu-user's log of every translated block and every run of one (varneltiff_trace_count). Writes
+# "LABEL DLL LINUX" lines to OUT. The DLL is traced in one Wine start, split at each call of
+# IMPORT_CreateImage; the Linux build in one run per file.
+count_instructions() {
+  local out=$1 qemu work dll=build/win32/bin/varneltiff.dll start size entry file label
+  shift
+  read -r -a qemu < <(counting_qemu) || return 1
+  work=$(mktemp -d)
+  # The DLL loads at its preferred base (the range it prints is checked against it).
+  read -r start size < <(i686-w64-mingw32-objdump -h "$dll" | awk '$2 == ".text" { print $4, $3 }')
+  entry=$(i686-w64-mingw32-nm "$dll" | awk '$3 == "_IMPORT_CreateImage@8" { print "0x" $1 }')
+  mkfifo "$work/log"
+  build/native/bin/varneltiff_trace_count "0x$start-$(printf '%#x' $((0x$start + 0x$size)))" \
+    "$entry" <"$work/log" >"$work/dll-counts" &
+  VARNELTIFF_WINE_TRACE="${qemu[0]} -d in_asm,exec,nochain -dfilter 0x$start+0x$size -D $work/log" \
+    run_wine wow64 build/win32/bin/varneltiff_dll_timing.exe --once "${@/=\//=Z:\/}" |
+    tr -d '\r' >"$work/dll-range"
+  wait $!
+  local index=0 linux
+  for file in "$@"; do
+    label=${file%%=*}
+    index=$((index + 1))
+    mkfifo "$work/log-$index"
+    build/native/bin/varneltiff_trace_count "$work/range-$index" <"$work/log-$index" \
+      >"$work/count-$index" &
+    # The reserved range is the 32-bit loader's; a 64-bit program needs the whole space.
+    env -u QEMU_RESERVED_VA "${qemu[1]}" -d in_asm,exec,nochain -D "$work/log-$index" \
+      build/native/bin/varneltiff_dll_timing --plugin build/native/bin/libvarneltiff.so --once \
+      "$file" >"$work/range-$index"
+    wait $!
+    linux=$(cat "$work/count-$index")
+    echo "$label $(sed -n "${index}p" "$work/dll-counts") ${linux:-0}"
+  done >"$out"
+  # Counted where the DLL did not load at its preferred base, the figures would be of nothing.
+  if ! grep -q "^code 0x$start " "$work/dll-range"; then
+    echo "== the DLL did not load at its preferred base; its instructions were not counted" >&2
+    : >"$out"
+  fi
+  rm -rf "$work"
+}
 
 # The benchmark, with the files kept in build/bench-corpus so the Windows DLL can be timed on the
 # same files under Wine; its figures join the table.
@@ -9,10 +62,10 @@ run_bench() {
   [ "${1:-}" = "--quick" ] && size=(--quick)
   build native varneltiff varneltiff_bench
   local bench="build/native/bin/varneltiff_bench" corpus="$root/build/bench-corpus" wine_timing=()
+  local files=()
   # Under qemu-user the times would be the emulator's, not the DLL's.
   if [ "$(wine_mode)" = native ]; then
     build win32 varneltiff varneltiff_dll_timing
-    local files=()
     mapfile -t files < <("$bench" "${size[@]}" --corpus "$corpus" --make-files)
     start_wine wow64
     trap stop_wine EXIT
@@ -23,5 +76,19 @@ run_bench() {
     trap - EXIT
     wine_timing=(--wine-timing "$corpus/wine-timing.txt")
   fi
-  "$bench" "${size[@]}" --corpus "$corpus" "${wine_timing[@]}"
+  # Counted on the smallest images: qemu logs every block the plug-in runs.
+  local counts=()
+  build native varneltiff_dll_timing varneltiff_trace_count
+  build win32 varneltiff varneltiff_dll_timing
+  mapfile -t files < <("$bench" --tiny --corpus "$corpus/tiny" --make-files)
+  start_wine wow64
+  trap stop_wine EXIT
+  echo "== counting the instructions of the Windows DLL and of the Linux build under qemu-user"
+  if count_instructions "$corpus/instructions.txt" "${files[@]}" &&
+    [ -s "$corpus/instructions.txt" ]; then
+    counts=(--instruction-counts "$corpus/instructions.txt")
+  fi
+  stop_wine
+  trap - EXIT
+  "$bench" "${size[@]}" --corpus "$corpus" "${wine_timing[@]}" "${counts[@]}"
 }

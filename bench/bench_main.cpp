@@ -2,12 +2,15 @@
 // in the same run, then the ratios and the peak heap of an import against its goal.
 //
 //   varneltiff_bench [--quick | --tiny] [--corpus DIR [--make-files]] [--wine-timing FILE]
-//                    [Google Benchmark options]
+//                    [--instruction-counts FILE] [Google Benchmark options]
 // --quick and --tiny use smaller images (--tiny only shows that everything works); --corpus
 // keeps the images in DIR, and --make-files only writes them there; --wine-timing adds the
-// Windows DLL's figures, timed under Wine by varneltiff_dll_timing, to the table. The last four
-// lines are for scripts:
+// Windows DLL's figures, timed under Wine by varneltiff_dll_timing, to the table, with its
+// ratios against libtiff; --instruction-counts adds the instructions the DLL and the Linux build
+// run per import ("LABEL DLL LINUX" lines, counted under qemu-user). The last lines are for
+// scripts:
 //   lzw-ratio X.XX / stored-ratio X.XX / export-ratio X.XX / memory ok|over
+//   [dll-lzw-ratio X.XX] [dll-instructions-ratio X.XX]
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,14 +142,32 @@ int64_t StripBytes(const TBenchFile& file) {
   return 0;
 }
 
-// "label MB/s" lines written by varneltiff_dll_timing.
+// The median milliseconds of one import, from the "LABEL MB/S MS" lines of varneltiff_dll_timing.
 std::map<std::string, double> ReadWineTiming(const std::string& path) {
-  std::map<std::string, double> speeds;
+  std::map<std::string, double> milliseconds;
+  std::ifstream in(path);
+  std::string line, label;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    double speed = 0, time = 0;
+    if (fields >> label >> speed >> time && time > 0) milliseconds[label] = time;
+  }
+  return milliseconds;
+}
+
+// Instructions per import of the DLL and of the Linux build, from "LABEL DLL LINUX" lines.
+struct TInstructionCount {
+  double dll = 0, linux = 0;
+};
+std::map<std::string, TInstructionCount> ReadInstructionCounts(const std::string& path) {
+  std::map<std::string, TInstructionCount> counts;
   std::ifstream in(path);
   std::string label;
-  double speed = 0;
-  while (in >> label >> speed) speeds[label] = speed;
-  return speeds;
+  TInstructionCount count;
+  while (in >> label >> count.dll >> count.linux) {
+    if (count.dll > 0 && count.linux > 0) counts[label] = count;
+  }
+  return counts;
 }
 
 double GeometricMean(const std::vector<double>& values) {
@@ -159,7 +181,7 @@ double GeometricMean(const std::vector<double>& values) {
 
 int main(int argc, char** argv) {
   int32_t scale = 1;
-  std::string folder, wineTiming;
+  std::string folder, wineTiming, instructionCounts;
   bool makeFilesOnly = false;
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i) {
@@ -173,6 +195,8 @@ int main(int argc, char** argv) {
       makeFilesOnly = true;
     } else if (std::strcmp(argv[i], "--wine-timing") == 0 && i + 1 < argc) {
       wineTiming = argv[++i];
+    } else if (std::strcmp(argv[i], "--instruction-counts") == 0 && i + 1 < argc) {
+      instructionCounts = argv[++i];
     } else {
       arguments.push_back(argv[i]);
     }
@@ -266,29 +290,36 @@ int main(int argc, char** argv) {
       "\nImport and export against libtiff in this run (medians of %d; MB/s of image data "
       "as stored; ratio above 1 is faster than libtiff):\n",
       repetitions);
-  std::printf("  %-24s %9s %9s %7s %7s %12s\n", "", "ours", "libtiff", "ratio", "(CPU)",
-              "DLL (Wine)");
-  std::vector<double> lzwRatios, storedRatios;
+  std::printf("  %-24s %9s %9s %7s %7s %11s %7s\n", "", "ours", "libtiff", "ratio", "(CPU)",
+              "DLL (Wine)", "ratio");
+  std::vector<double> lzwRatios, storedRatios, dllLzwRatios;
   const auto row = [&](const std::string& label, const std::string& kind, int64_t bytes,
                        const std::string& wineLabel) {
     const std::string ours = kind + "/ours/" + label, peer = kind + "/libtiff/" + label;
-    if (!reporter.realTime.count(ours) || !reporter.realTime.count(peer)) return 0.0;
+    if (!reporter.realTime.count(ours) || !reporter.realTime.count(peer))
+      return std::pair{0.0, 0.0};
     const double ratio = reporter.realTime[peer] / reporter.realTime[ours];
     const double cpuRatio = reporter.cpuTime[peer] / reporter.cpuTime[ours];
     // Times are in milliseconds.
     const double oursSpeed = double(bytes) / reporter.realTime[ours] / 1e3;
     const double peerSpeed = double(bytes) / reporter.realTime[peer] / 1e3;
-    char wineText[32] = "-";
-    if (wine.count(wineLabel)) std::snprintf(wineText, sizeof wineText, "%.1f", wine.at(wineLabel));
-    std::printf("  %-24s %9.1f %9.1f %6.2fx %6.2fx %12s\n", (kind + " " + label).c_str(), oursSpeed,
-                peerSpeed, ratio, cpuRatio, wineText);
-    return ratio;
+    char wineText[32] = "-", wineRatioText[16] = "-";
+    double wineRatio = 0;
+    if (wine.count(wineLabel)) {
+      wineRatio = reporter.realTime[peer] / wine.at(wineLabel);
+      std::snprintf(wineText, sizeof wineText, "%.1f", double(bytes) / wine.at(wineLabel) / 1e3);
+      std::snprintf(wineRatioText, sizeof wineRatioText, "%.2fx", wineRatio);
+    }
+    std::printf("  %-24s %9.1f %9.1f %6.2fx %6.2fx %11s %7s\n", (kind + " " + label).c_str(),
+                oursSpeed, peerSpeed, ratio, cpuRatio, wineText, wineRatioText);
+    return std::pair{ratio, wineRatio};
   };
   for (const TBenchFile& file : files) {
-    const double ratio = row(file.label, "import", StripBytes(file), file.label);
+    const auto [ratio, wineRatio] = row(file.label, "import", StripBytes(file), file.label);
     if (ratio > 0) (file.lzw ? lzwRatios : storedRatios).push_back(ratio);
+    if (wineRatio > 0 && file.lzw) dllLzwRatios.push_back(wineRatio);
   }
-  const double exportRatio = row("rgb24", "export", int64_t{3} * side * side, "");
+  const double exportRatio = row("rgb24", "export", int64_t{3} * side * side, "").first;
   const double lzwRatio = GeometricMean(lzwRatios);
   const double storedRatio =
       storedRatios.empty() ? 0 : *std::min_element(storedRatios.begin(), storedRatios.end());
@@ -296,12 +327,40 @@ int main(int argc, char** argv) {
   std::printf("  stored import, the slowest kind: %.2fx (goal 1.0x)\n", storedRatio);
   std::printf("  export of full colour: %.2fx (goal 1.0x), written to %s\n", exportRatio,
               exportFolder.c_str());
+  // The DLL against libtiff on the slowest LZW kind: each kind must reach the goal.
+  const double dllLzwRatio = dllLzwRatios.size() < lzwRatios.size() || dllLzwRatios.empty()
+                                 ? 0
+                                 : *std::min_element(dllLzwRatios.begin(), dllLzwRatios.end());
   if (wineTiming.empty()) {
-    std::printf("  The Windows DLL was not timed: Wine cannot run it on this machine.\n");
+    std::printf(
+        "  The Windows DLL was not timed: Wine does not run it natively on this machine.\n");
   } else {
     std::printf(
-        "  DLL (Wine): the Windows build imported through its entry points under Wine, "
-        "MB/s of host-layout bytes.\n");
+        "  DLL (Wine): the Windows build imported through its entry points under Wine, median "
+        "of five.\n  DLL LZW import, the slowest kind: %.2fx (goal 2.0x)\n",
+        dllLzwRatio);
+  }
+
+  // Instructions run inside the plug-in's own code per import: the DLL against the Linux build.
+  const std::map<std::string, TInstructionCount> counts =
+      instructionCounts.empty() ? std::map<std::string, TInstructionCount>{}
+                                : ReadInstructionCounts(instructionCounts);
+  std::vector<double> instructionRatios;
+  if (!counts.empty()) {
+    std::printf(
+        "\nInstructions run inside the plug-in per import, counted under qemu-user on the "
+        "--tiny images:\n  %-18s %12s %12s %10s\n",
+        "", "DLL", "Linux", "DLL/Linux");
+    for (const auto& [label, count] : counts) {
+      std::printf("  %-18s %12.0f %12.0f %9.2fx\n", label.c_str(), count.dll, count.linux,
+                  count.dll / count.linux);
+      if (label.rfind("lzw/", 0) == 0) instructionRatios.push_back(count.dll / count.linux);
+    }
+  }
+  const double instructionRatio = GeometricMean(instructionRatios);
+  if (!instructionRatios.empty()) {
+    std::printf("  LZW import, geometric mean of the four kinds: %.2fx (goal 1.25x at most)\n",
+                instructionRatio);
   }
 
   std::printf(
@@ -318,5 +377,7 @@ int main(int argc, char** argv) {
 
   std::printf("\nlzw-ratio %.2f\nstored-ratio %.2f\nexport-ratio %.2f\nmemory %s\n", lzwRatio,
               storedRatio, exportRatio, memoryOk ? "ok" : "over");
+  if (dllLzwRatio > 0) std::printf("dll-lzw-ratio %.2f\n", dllLzwRatio);
+  if (!instructionRatios.empty()) std::printf("dll-instructions-ratio %.2f\n", instructionRatio);
   return 0;
 }

@@ -2,8 +2,10 @@
 // of several imports. Built for Windows too, so the DLL can be timed under Wine beside the
 // native figures.
 //
-//   varneltiff_dll_timing [--plugin PATH] LABEL=FILE...
-// prints one line per file: "LABEL MB/s", counting the host-layout bytes of the image.
+//   varneltiff_dll_timing [--plugin PATH] [--once] LABEL=FILE...
+// prints one line per file: "LABEL MB/S MS", the speed in host-layout bytes of the image and the
+// median time of one import in milliseconds. --once imports each file once and prints where
+// the plug-in's code lies ("code 0xSTART 0xEND"), for counting its instructions under qemu-user.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,14 +18,19 @@
 int main(int argc, char** argv) {
   std::string pluginPath = PluginLibrary::DefaultPath();
   std::vector<std::pair<std::string, std::string>> files;
+  int imports = 5;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc) {
       pluginPath = argv[++i];
       continue;
     }
+    if (std::strcmp(argv[i], "--once") == 0) {
+      imports = 1;
+      continue;
+    }
     const char* equals = std::strchr(argv[i], '=');
     if (equals == nullptr) {
-      std::fprintf(stderr, "usage: varneltiff_dll_timing [--plugin PATH] LABEL=FILE...\n");
+      std::fprintf(stderr, "usage: varneltiff_dll_timing [--plugin PATH] [--once] LABEL=FILE...\n");
       return 2;
     }
     files.emplace_back(std::string(argv[i], static_cast<size_t>(equals - argv[i])), equals + 1);
@@ -34,11 +41,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "varneltiff_dll_timing: %s\n", error.c_str());
     return 1;
   }
+  if (imports == 1) {
+    const PluginLibrary::TCodeRange code = plugin.CodeRange();
+    std::printf("code 0x%llx 0x%llx\n", static_cast<unsigned long long>(code.start),
+                static_cast<unsigned long long>(code.end));
+  }
   int status = 0;
   for (const auto& [label, path] : files) {
     std::vector<double> seconds;
     double bytes = 0;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < imports; ++run) {
       HostImage* image = nullptr;
       const auto start = std::chrono::steady_clock::now();
       plugin.IMPORT_CreateImage(path.c_str(), &image);
@@ -54,7 +66,8 @@ int main(int argc, char** argv) {
       continue;
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("%s %.1f\n", label.c_str(), bytes / seconds[seconds.size() / 2] / 1e6);
+    const double median = seconds[seconds.size() / 2];
+    std::printf("%s %.1f %.3f\n", label.c_str(), bytes / median / 1e6, median * 1e3);
   }
   return status;
 }

@@ -25,7 +25,15 @@ streams=$(mktemp -d "${TMPDIR:-/tmp}/varneltiff-wine-run.XXXXXX")
 trap 'rm -rf "$streams"' EXIT
 : >"$streams/out"
 : >"$streams/err"
-timeout -k 10 "$limit" "${wine_env[@]}" wine "$@" >"$streams/out" 2>"$streams/err" &
+# VARNELTIFF_WINE_TRACE="QEMU ARGUMENTS...": the 32-bit loader runs under that qemu-user command
+# (the benchmark counts the DLL's instructions in qemu's log), and stays in it: WINELOADERNOEXEC
+# keeps it from starting itself again through the preloader, which the kernel would run outside.
+loader=(wine)
+if [ -n "${VARNELTIFF_WINE_TRACE:-}" ]; then
+  read -r -a loader <<<"$VARNELTIFF_WINE_TRACE /usr/lib/wine/wine"
+  wine_env+=(WINELOADERNOEXEC=1)
+fi
+timeout -k 10 "$limit" "${wine_env[@]}" "${loader[@]}" "$@" >"$streams/out" 2>"$streams/err" &
 program=$!
 # Stopped itself (CTest's limit, Ctrl-C), the script stops the program first.
 trap 'kill -TERM $program 2>/dev/null; wait $program; exit 143' TERM INT HUP
