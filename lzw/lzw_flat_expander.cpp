@@ -125,10 +125,15 @@ int64_t TLZWFlatExpander::ExpandInto(uint8_t* destination, int64_t capacity,
     // previous string does.
     if (prevLength != 0) {
       table[next] = {prevPlace, prevLength + 1};
-      next += next < TableSize;
-      if (next == widthLimit) {
-        ++width;
-        widthLimit = WideningEntry(width) + 1;
+      // One test per entry: `widthLimit` is one past TableSize at 12 bits, where a full table
+      // stays full (its would-be entries all go to the record past the last code).
+      if (++next >= widthLimit) {
+        if (next > TableSize) {
+          next = TableSize;
+        } else {
+          ++width;
+          widthLimit = WideningEntry(width) + 1;
+        }
       }
     }
     prevPlace = static_cast<uint32_t>(at);
