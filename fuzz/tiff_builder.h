@@ -1,5 +1,5 @@
-// Test helper: lays out small little-endian TIFF files byte by byte (header, one directory, values
-// behind it, image data last). Tools use it too (the fuzz seeds), so it needs no test framework.
+// Lays out small little-endian TIFF files byte by byte (header, one directory, values behind it,
+// image data last). Free of any test framework: the fuzz seeds and the samples are made with it.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Remakes the sample TIFF files in this folder. The program below draws each picture and writes
-# it as a plain stored TIFF file, byte by byte; libtiff's tiffcp compresses the LZW ones (one
-# strip, little-endian). Needs g++ and libtiff-tools. The output is the same on every run.
+# Remakes the sample TIFF files in this folder. The program below draws each picture and lays it
+# out as a plain stored TIFF file with the tests' TIFF builder (fuzz/tiff_builder.h); libtiff's
+# tiffcp compresses the LZW ones (one strip, little-endian). Needs g++ and libtiff-tools. The
+# output is the same on every run.
 #
 #   towns-colour16-lzw.tif   192 x 144, 16-bit colour words of the FM-TOWNS (5 bits each of
 #                            green, red and blue), LZW
@@ -19,94 +20,36 @@ cat >"$work/draw.cpp" <<'PROGRAM'
 // functions whose results could differ between systems) and writes them as stored TIFF files.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "base/tiff_format.h"
+#include "fuzz/file_bytes.h"
+#include "fuzz/tiff_builder.h"
 
 namespace {
 
-struct Entry {
-  uint16_t tag, type;
-  uint32_t count;
-  std::vector<uint8_t> value;
-};
-
-void Put(std::vector<uint8_t>& bytes, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> 8 * i));
-}
-
-Entry Shorts(uint16_t tag, std::vector<uint32_t> values) {
-  Entry entry{tag, kShortField, static_cast<uint32_t>(values.size()), {}};
-  for (uint32_t value : values) Put(entry.value, value, 2);
-  return entry;
-}
-
-Entry Long(uint16_t tag, uint32_t value) {
-  Entry entry{tag, kLongField, 1, {}};
-  Put(entry.value, value, 4);
-  return entry;
-}
-
-Entry Rational(uint16_t tag, uint32_t numerator, uint32_t denominator) {
-  Entry entry{tag, kRationalField, 1, {}};
-  Put(entry.value, numerator, 4);
-  Put(entry.value, denominator, 4);
-  return entry;
-}
-
-// One directory, its long values behind it, then the strip. Tags go in ascending order.
+// One directory in ascending tag order, its long values behind it, then the strip.
 bool WriteTiff(const std::string& path, int width, int height, std::vector<uint32_t> bits,
-               int photometric, const std::vector<uint8_t>& strip,
+               int photometric, std::vector<uint8_t> strip,
                const std::vector<uint32_t>& colourMap = {}) {
-  std::vector<Entry> entries = {
-      Shorts(kImageWidthTag, {static_cast<uint32_t>(width)}),
-      Shorts(kImageLengthTag, {static_cast<uint32_t>(height)}),
-      Shorts(kBitsPerSampleTag, bits),
-      Shorts(kCompressionTag, {kCompressionNone}),
-      Shorts(kPhotometricTag, {static_cast<uint32_t>(photometric)}),
-      Long(kStripOffsetsTag, 0),  // filled in below
-      Shorts(kSamplesPerPixelTag, {static_cast<uint32_t>(bits.size())}),
-      Long(kRowsPerStripTag, static_cast<uint32_t>(height)),
-      Long(kStripByteCountsTag, static_cast<uint32_t>(strip.size())),
-      Rational(kXResolutionTag, 72, 1),
-      Rational(kYResolutionTag, 72, 1),
-      Shorts(kPlanarConfigurationTag, {kPlanarChunky}),
-  };
-  if (!colourMap.empty()) entries.push_back(Shorts(kColorMapTag, colourMap));
-  const uint32_t directoryEnd = static_cast<uint32_t>(8 + 2 + 12 * entries.size() + 4);
-  uint32_t valuesEnd = directoryEnd;
-  for (const Entry& entry : entries) {
-    if (entry.value.size() > 4) valuesEnd += static_cast<uint32_t>(entry.value.size());
-  }
-  entries[5] = Long(kStripOffsetsTag, valuesEnd);
-
-  std::vector<uint8_t> file = {'I', 'I', 42, 0};
-  Put(file, 8, 4);
-  Put(file, static_cast<uint32_t>(entries.size()), 2);
-  std::vector<uint8_t> values;
-  for (const Entry& entry : entries) {
-    Put(file, entry.tag, 2);
-    Put(file, entry.type, 2);
-    Put(file, entry.count, 4);
-    if (entry.value.size() > 4) {
-      Put(file, directoryEnd + static_cast<uint32_t>(values.size()), 4);
-      values.insert(values.end(), entry.value.begin(), entry.value.end());
-    } else {
-      std::vector<uint8_t> field = entry.value;
-      field.resize(4, 0);
-      file.insert(file.end(), field.begin(), field.end());
-    }
-  }
-  Put(file, 0, 4);  // no next directory
-  file.insert(file.end(), values.begin(), values.end());
-  file.insert(file.end(), strip.begin(), strip.end());
-
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  return std::fclose(out) == 0 && written;
+  const auto samples = static_cast<uint32_t>(bits.size());
+  const auto stripBytes = static_cast<uint32_t>(strip.size());
+  TTiffBuilder tiff;
+  tiff.Add(kImageWidthTag, kShort, {static_cast<uint32_t>(width)})
+      .Add(kImageLengthTag, kShort, {static_cast<uint32_t>(height)})
+      .Add(kBitsPerSampleTag, kShort, std::move(bits))
+      .Add(kCompressionTag, kShort, {kCompressionNone})
+      .Add(kPhotometricTag, kShort, {static_cast<uint32_t>(photometric)})
+      .AddDataOffsets(kStripOffsetsTag, kLong, {0})
+      .Add(kSamplesPerPixelTag, kShort, {samples})
+      .Add(kRowsPerStripTag, kLong, {static_cast<uint32_t>(height)})
+      .Add(kStripByteCountsTag, kLong, {stripBytes})
+      .Add(kXResolutionTag, kRational, {72, 1})
+      .Add(kYResolutionTag, kRational, {72, 1})
+      .Add(kPlanarConfigurationTag, kShort, {kPlanarChunky});
+  if (!colourMap.empty()) tiff.Add(kColorMapTag, kShort, colourMap);
+  tiff.data = std::move(strip);
+  return WriteFileBytes(path, tiff.Bytes());
 }
 
 int Clamp(int value) { return std::clamp(value, 0, 255); }
@@ -141,8 +84,9 @@ std::vector<uint8_t> DrawSunset(int width, int height) {
         const bool glitter = dx * dx < (8 + depth) * (8 + depth) / 4 && (y / 3 + x / 5) % 3 == 0;
         if (glitter) red = 250, green = 200, blue = 110;
       }
-      const uint32_t word = (Clamp(green) >> 3) << 10 | (Clamp(red) >> 3) << 5 | Clamp(blue) >> 3;
-      Put(strip, word, 2);
+      const int word = (Clamp(green) >> 3) << 10 | (Clamp(red) >> 3) << 5 | Clamp(blue) >> 3;
+      strip.push_back(static_cast<uint8_t>(word));  // little-endian, as the file says
+      strip.push_back(static_cast<uint8_t>(word >> 8));
     }
   }
   return strip;

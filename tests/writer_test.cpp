@@ -1,16 +1,18 @@
-// Tests of the TIFF writer: the exact bytes of both layouts, row order and padding, the progress
-// callback, refused images and failed writes. Natively each file is also read back with libtiff.
+// Tests of the TIFF writer: the exact bytes of both layouts (golden files), row order and padding,
+// the progress callback, refused images and failed writes. Natively files are also read by libtiff.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/tiff_format.h"
 #include "fuzz/file_bytes.h"
+#include "tests/wine_path.h"
 #include "writer/full_colour_row.h"
 #include "writer/tiff_encoder.h"
 
@@ -41,74 +43,6 @@ struct TestImage {
   std::array<uint32_t, 256> palette;
   HostImage record;
 };
-
-struct Expected {
-  void Short(uint32_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-  }
-  void Long(uint32_t value) {
-    Short(value & 0xFFFF);
-    Short(value >> 16);
-  }
-  void Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    Short(tag);
-    Short(type);
-    Long(count);
-    Long(value);
-  }
-  Bytes bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
-};
-
-// SHORT below 65536, LONG from there on.
-uint16_t DimensionType(uint32_t value) {
-  return value < 65536 ? kShortField : kLongField;
-}
-
-// The whole file, spelled out entry by entry from the two layout tables.
-Bytes ExpectedFile(const TestImage& image) {
-  const HostImage& source = image.record;
-  const auto w = static_cast<uint32_t>(source.width);
-  const auto h = static_cast<uint32_t>(source.height);
-  const bool palette = source.kind == kPaletteImage;
-  Expected e;
-  e.Short(palette ? 16 : 15);
-  e.Entry(kNewSubfileTypeTag, kLongField, 1, 0);
-  e.Entry(kImageWidthTag, DimensionType(w), 1, w);
-  e.Entry(kImageLengthTag, DimensionType(h), 1, h);
-  e.Entry(kBitsPerSampleTag, kShortField, palette ? 1 : 3, palette ? 8 : 194);
-  e.Entry(kCompressionTag, kShortField, 1, 1);
-  e.Entry(kPhotometricTag, kShortField, 1, palette ? 3 : 2);
-  e.Entry(kFillOrderTag, kShortField, 1, 1);
-  e.Entry(kStripOffsetsTag, kLongField, 1, palette ? 1758 : 222);
-  e.Entry(kSamplesPerPixelTag, kShortField, 1, palette ? 1 : 3);
-  e.Entry(kRowsPerStripTag, kLongField, 1, h);
-  e.Entry(kStripByteCountsTag, kLongField, 1, (palette ? 1 : 3) * w * h);
-  e.Entry(kMaxSampleValueTag, kShortField, palette ? 1 : 3, palette ? 255 : 200);
-  e.Entry(kXResolutionTag, kRationalField, 1, 206);
-  e.Entry(kYResolutionTag, kRationalField, 1, 214);
-  e.Entry(kPlanarConfigurationTag, kShortField, 1, 1);
-  if (palette) e.Entry(kColorMapTag, kShortField, 768, 222);
-  e.Long(0);
-  if (!palette) {
-    for (uint32_t value : {8, 8, 8, 255, 255, 255}) e.Short(value);
-  }
-  for (uint32_t value : {300, 1, 300, 1}) e.Long(value);
-  for (int shift : {16, 8, 0}) {
-    for (uint32_t i = 0; palette && i < 256; ++i) e.Short((image.palette[i] >> shift & 0xFF) * 257);
-  }
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint8_t* pixel = image.Pixel(x, y);
-      if (palette) {
-        e.bytes.push_back(pixel[0]);
-      } else {
-        e.bytes.insert(e.bytes.end(), {pixel[2], pixel[1], pixel[0]});
-      }
-    }
-  }
-  return e.bytes;
-}
 
 std::string TestFilePath() {
   const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -183,6 +117,21 @@ struct ImageCase {
 std::string CaseName(const testing::TestParamInfo<ImageCase>& info) {
   return info.param.name;
 }
+void PrintTo(const ImageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The writer's file for a row of WholeFileTest, kept in tests/data/writer under the row's name
+// in lower case with hyphens ("PaletteSquare": palette-square.tif). VARNELTIFF_WRITE_GOLDEN=1
+// makes the test write them anew from the writer.
+std::string GoldenFilePath(const std::string& caseName) {
+  std::string name;
+  for (char c : caseName) {
+    if (std::isupper(static_cast<unsigned char>(c)) && !name.empty()) name += '-';
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return WinePath(std::string(VARNELTIFF_WRITER_GOLDEN) + "/" + name + ".tif");
+}
 
 class WholeFileTest : public testing::TestWithParam<ImageCase> {};
 
@@ -193,7 +142,13 @@ TEST_P(WholeFileTest, WritesEveryByteOfTheLayout) {
   const std::string path = TestFilePath();
   WriteFileBytes(path, Bytes(5000, 0x5A));
   ASSERT_TRUE(EncodeTo(path, &image.record));
-  ExpectSameBytes(ReadFileBytes(path), ExpectedFile(image));
+  const std::string golden = GoldenFilePath(c.name);
+  if (std::getenv("VARNELTIFF_WRITE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(WriteFileBytes(golden, ReadFileBytes(path))) << golden;
+  }
+  const Bytes expected = ReadFileBytes(golden);
+  ASSERT_FALSE(expected.empty()) << "no golden file " << golden;
+  ExpectSameBytes(ReadFileBytes(path), expected);
   if (c.width > 0 && c.height > 0) ExpectLibtiffReadsSource(path, image);
   std::filesystem::remove(path);
 }
@@ -217,7 +172,6 @@ Bytes Slice(const Bytes& bytes, size_t offset, size_t count) {
   return Bytes(bytes.begin() + offset, bytes.begin() + offset + count);
 }
 
-// Known byte values of sample files, independent of the layout spelled out above.
 // Every row width around the conversion's 4-pixel steps, with guard bytes on both sides: the
 // shuffled steps and the plain tail must give the bytes of the plain reading, and nothing more.
 TEST(WriterRowConversion, EveryShortWidthGivesRedGreenBlueAndNothingPastTheRow) {
@@ -237,6 +191,7 @@ TEST(WriterRowConversion, EveryShortWidthGivesRedGreenBlueAndNothingPastTheRow) 
   }
 }
 
+// Known byte values of single files, written down by hand apart from the golden files.
 TEST(WriterSampleBytes, OneFullColourPixelDropsItsFourthByte) {
   TestImage image(kFullColourImage, 1, 1, 4);
   image.pixels = {0x33, 0x22, 0x11, 0xAA};
@@ -305,18 +260,20 @@ struct ProgressCase {
 
 class ProgressTest : public testing::TestWithParam<ProgressCase> {};
 
-// A stop keeps the directory of the whole image, the rows before it, and success.
+// A stop keeps the directory of the whole image, the rows before it, and success: the file is the
+// start of the one written without a progress callback.
 TEST_P(ProgressTest, CalledBeforeEachRowAndStopsWhenAsked) {
   const ProgressCase& c = GetParam();
   const TestImage image(c.kind, c.width, c.height, c.width * 4);
   const std::string path = TestFilePath();
   progressCalls.clear();
   stopOnCall = c.stopOnCall;
+  ASSERT_TRUE(EncodeTo(path, &image.record));
+  Bytes expected = ReadFileBytes(path);
   ASSERT_TRUE(EncodeTo(path, &image.record, RecordProgress));
   EXPECT_EQ(progressCalls, c.calls);
   const bool palette = c.kind == kPaletteImage;
   const size_t size = (palette ? 1758 : 222) + (palette ? 1 : 3) * c.width * c.rowsWritten;
-  Bytes expected = ExpectedFile(image);
   expected.resize(size);
   ExpectSameBytes(ReadFileBytes(path), expected);
   std::filesystem::remove(path);
