@@ -74,7 +74,11 @@ run_bench() {
       >"$corpus/wine-timing.txt" || true
     stop_wine
     trap - EXIT
-    wine_timing=(--wine-timing "$corpus/wine-timing.txt")
+    # The Linux build imported the same way, by the same program, for the DLL's time against it.
+    build native varneltiff varneltiff_dll_timing
+    build/native/bin/varneltiff_dll_timing --plugin build/native/bin/libvarneltiff.so "${files[@]}" \
+      >"$corpus/linux-timing.txt" || true
+    wine_timing=(--wine-timing "$corpus/wine-timing.txt" --linux-timing "$corpus/linux-timing.txt")
   fi
   # Counted on the smallest images: qemu logs every block the plug-in runs.
   local counts=()

@@ -1,14 +1,16 @@
 // The speed and memory benchmarks: our import and export against libtiff doing the same work
 // in the same run, then the ratios and the peak heap of an import against its goal.
 //
-//   varneltiff_bench [--quick | --tiny] [--corpus DIR [--make-files]] [--wine-timing FILE]
-//                    [--instruction-counts FILE] [Google Benchmark options]
+//   varneltiff_bench [--quick | --tiny] [--corpus DIR [--make-files]]
+//                    [--wine-timing FILE --linux-timing FILE] [--instruction-counts FILE]
+//                    [Google Benchmark options]
 // --quick and --tiny use smaller images (--tiny only shows that everything works); --corpus
 // keeps the images in DIR, and --make-files only writes them there; --wine-timing adds the
 // Windows DLL's figures, timed under Wine by varneltiff_dll_timing, to the table, with its
-// ratios against libtiff; --instruction-counts adds the instructions the DLL and the Linux build
-// run per import ("LABEL DLL LINUX" lines, counted under qemu-user). The last lines are for
-// scripts:
+// ratios against libtiff and its time against the Linux build's in the same program
+// (--linux-timing: the imports, with fresh memory for each image, are the same);
+// --instruction-counts adds the instructions the DLL and the Linux build run per import ("LABEL DLL
+// LINUX" lines, counted under qemu-user). The last lines are for scripts:
 //   lzw-ratio X.XX / stored-ratio X.XX / export-ratio X.XX / memory ok|over
 //   [dll-lzw-ratio X.XX] [dll-instructions-ratio X.XX]
 #include <benchmark/benchmark.h>
@@ -181,7 +183,7 @@ double GeometricMean(const std::vector<double>& values) {
 
 int main(int argc, char** argv) {
   int32_t scale = 1;
-  std::string folder, wineTiming, instructionCounts;
+  std::string folder, wineTiming, linuxTiming, instructionCounts;
   bool makeFilesOnly = false;
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i) {
@@ -195,6 +197,8 @@ int main(int argc, char** argv) {
       makeFilesOnly = true;
     } else if (std::strcmp(argv[i], "--wine-timing") == 0 && i + 1 < argc) {
       wineTiming = argv[++i];
+    } else if (std::strcmp(argv[i], "--linux-timing") == 0 && i + 1 < argc) {
+      linuxTiming = argv[++i];
     } else if (std::strcmp(argv[i], "--instruction-counts") == 0 && i + 1 < argc) {
       instructionCounts = argv[++i];
     } else {
@@ -286,12 +290,14 @@ int main(int argc, char** argv) {
   // Real time (medians) is the goal; CPU time shows the same when other work shares the machine.
   const std::map<std::string, double> wine =
       wineTiming.empty() ? std::map<std::string, double>{} : ReadWineTiming(wineTiming);
+  const std::map<std::string, double> linuxPlugin =
+      linuxTiming.empty() ? std::map<std::string, double>{} : ReadWineTiming(linuxTiming);
   std::printf(
       "\nImport and export against libtiff in this run (medians of %d; MB/s of image data "
       "as stored; ratio above 1 is faster than libtiff):\n",
       repetitions);
-  std::printf("  %-24s %9s %9s %7s %7s %11s %7s\n", "", "ours", "libtiff", "ratio", "(CPU)",
-              "DLL (Wine)", "ratio");
+  std::printf("  %-24s %9s %9s %7s %7s %11s %7s %10s\n", "", "ours", "libtiff", "ratio", "(CPU)",
+              "DLL (Wine)", "ratio", "DLL/Linux");
   std::vector<double> lzwRatios, storedRatios, dllLzwRatios;
   const auto row = [&](const std::string& label, const std::string& kind, int64_t bytes,
                        const std::string& wineLabel) {
@@ -303,15 +309,19 @@ int main(int argc, char** argv) {
     // Times are in milliseconds.
     const double oursSpeed = double(bytes) / reporter.realTime[ours] / 1e3;
     const double peerSpeed = double(bytes) / reporter.realTime[peer] / 1e3;
-    char wineText[32] = "-", wineRatioText[16] = "-";
+    char wineText[32] = "-", wineRatioText[16] = "-", againstLinux[16] = "-";
     double wineRatio = 0;
     if (wine.count(wineLabel)) {
       wineRatio = reporter.realTime[peer] / wine.at(wineLabel);
       std::snprintf(wineText, sizeof wineText, "%.1f", double(bytes) / wine.at(wineLabel) / 1e3);
       std::snprintf(wineRatioText, sizeof wineRatioText, "%.2fx", wineRatio);
+      if (linuxPlugin.count(wineLabel)) {
+        std::snprintf(againstLinux, sizeof againstLinux, "%.2f",
+                      wine.at(wineLabel) / linuxPlugin.at(wineLabel));
+      }
     }
-    std::printf("  %-24s %9.1f %9.1f %6.2fx %6.2fx %11s %7s\n", (kind + " " + label).c_str(),
-                oursSpeed, peerSpeed, ratio, cpuRatio, wineText, wineRatioText);
+    std::printf("  %-24s %9.1f %9.1f %6.2fx %6.2fx %11s %7s %10s\n", (kind + " " + label).c_str(),
+                oursSpeed, peerSpeed, ratio, cpuRatio, wineText, wineRatioText, againstLinux);
     return std::pair{ratio, wineRatio};
   };
   for (const TBenchFile& file : files) {
@@ -337,7 +347,8 @@ int main(int argc, char** argv) {
   } else {
     std::printf(
         "  DLL (Wine): the Windows build imported through its entry points under Wine, median "
-        "of five.\n  DLL LZW import, the slowest kind: %.2fx (goal 2.0x)\n",
+        "of five;\n  DLL/Linux: its time over the Linux build's, imported the same way by the "
+        "same program.\n  DLL LZW import, the slowest kind: %.2fx (goal 2.0x)\n",
         dllLzwRatio);
   }
 
