@@ -31,7 +31,7 @@ ALLOWED = {
 }
 CODEC = {"base", "lzw", "reader", "writer"}
 # Headers from the C and C++ libraries and the compiler are the only angle includes of the codec.
-CODEC_SYSTEM = re.compile(r"^(c[a-z]+|[a-z_]+|tmmintrin\.h|emmintrin\.h)$")
+CODEC_SYSTEM = re.compile(r"^(c[a-z]+|[a-z_]+|tmmintrin\.h|emmintrin\.h|cpuid\.h)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
