@@ -112,29 +112,6 @@ TEST(ExportEntries, WrittenFilesImportToTheSamePixels) {
   }
 }
 
-TEST(ExportEntries, RefusedImagesLeaveTheFileAlone) {
-  const std::string path = Path("export_untouched.tif");
-  Picture picture(kPaletteImage, 4, 4);
-  picture.image.kind = 3;
-  struct Case {
-    const char* name;
-    const HostImage* image;
-  };
-  for (const Case& test : {Case{"null image", nullptr}, Case{"kind 3", &picture.image}}) {
-    SCOPED_TRACE(test.name);
-    std::ofstream(path, std::ios::binary) << "keep me";
-    EXPECT_EQ(Plugin().EXPORT_WriteToFile(path.c_str(), test.image, nullptr), 0);
-    const std::vector<uint8_t> bytes = ReadFileBytes(path);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep me");
-  }
-  std::remove(path.c_str());
-  picture.image.kind = kPaletteImage;
-  EXPECT_EQ(Plugin().EXPORT_WriteToFile(nullptr, &picture.image, nullptr), 0);
-  EXPECT_EQ(
-      Plugin().EXPORT_WriteToFile(Path("no such folder/x.tif").c_str(), &picture.image, nullptr),
-      0);
-}
-
 TEST(ExportEntries, AStopKeepsTheRowsWrittenSoFarAndSucceeds) {
   const std::string path = Path("export_stopped.tif");
   Picture picture(kFullColourImage, 5, 4);

@@ -204,6 +204,7 @@ TEST(HostileExport, RefusedCallsLeaveTheExistingFileWhole) {
   const TCase refused[] = {
       {"kind 0", 0, 4, 4, 4},
       {"kind 2", 2, 4, 4, 4},
+      {"kind 3", 3, 4, 4, 4},
       {"kind -1", -1, 4, 4, 4},
       {"palette strip past 4 GiB", 1, 65536, 65536, 65536},
       {"colour strip past 4 GiB", 5, 2147483647, 2, 0},
