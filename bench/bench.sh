@@ -31,6 +31,9 @@ count_instructions() {
   VARNELTIFF_WINE_TRACE="${qemu[0]} -d in_asm,exec,nochain -dfilter 0x$start+0x$size -D $work/log" \
     run_wine wow64 build/win32/bin/varneltiff_dll_timing.exe --once "${@/=\//=Z:\/}" |
     tr -d '\r' >"$work/dll-range"
+  # Should qemu never have opened its log (a failed start), the counter would wait for it
+  # forever: a read-write opening of the pipe, which never blocks, lets it end.
+  : 3<>"$work/log"
   wait $!
   local index=0 linux
   for file in "$@"; do
@@ -43,6 +46,7 @@ count_instructions() {
     env -u QEMU_RESERVED_VA "${qemu[1]}" -d in_asm,exec,nochain -D "$work/log-$index" \
       build/native/bin/varneltiff_dll_timing --plugin build/native/bin/libvarneltiff.so --once \
       "$file" >"$work/range-$index"
+    : 3<>"$work/log-$index"
     wait $!
     linux=$(cat "$work/count-$index")
     echo "$label $(sed -n "${index}p" "$work/dll-counts") ${linux:-0}"
