@@ -89,10 +89,12 @@ HINSTANCE ThisModule() {
 }
 
 void ForgetPanel(const TExportOptionForm* form) {
-  if (livePanels != nullptr) std::erase(*livePanels, form);
-  if (livePanels != nullptr && !livePanels->empty()) return;
-  delete livePanels;
-  livePanels = nullptr;
+  if (livePanels != nullptr) {
+    std::erase(*livePanels, form);
+    if (!livePanels->empty()) return;
+    delete livePanels;
+    livePanels = nullptr;
+  }
   if (parentSizeHook != nullptr) {
     UnhookWindowsHookEx(parentSizeHook);
     parentSizeHook = nullptr;
