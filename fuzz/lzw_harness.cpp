@@ -54,6 +54,7 @@ struct TRunSource {
   size_t size;
   uint32_t seed;
   size_t next = 0;
+  size_t lastStart = 0;  // where the last piece handed over starts
   size_t Get(const uint8_t** piece) {
     if (next >= size) return 0;
     seed = seed * 1103515245u + 12345u;
@@ -61,8 +62,14 @@ struct TRunSource {
     size_t length = choice % 4 == 0 ? size - next : 1 + choice % 97;
     length = std::min(length, size - next);
     *piece = data + next;
+    lastStart = next;
     next += length;
     return length;
+  }
+  // A fast form takes a piece only for a code that needs bits from it, and the byte form reads
+  // those bits too (a reader charges every piece it reads, whatever the form).
+  bool TookAPieceBeyond(size_t byteFormRead) const {
+    return next != 0 && lastStart >= byteFormRead;
   }
 };
 
@@ -114,6 +121,10 @@ std::string CheckLzwExpansion(const uint8_t* data, size_t size) {
                     static_cast<size_t>(mismatch.first - runSink.bytes.begin()), 0);
   }
   if (byteSink.notAByte) return "the byte form handed on a value outside 0..255";
+  if (runSource.TookAPieceBeyond(byteSource.next)) {
+    return Describe("the run form took a piece past the byte form's input", runSource.lastStart,
+                    byteSource.next);
+  }
 
   // The flat form into a block of exactly `limit` bytes, with guard bytes behind it: it must
   // write exactly the bytes the byte form handed on, and nothing past the block. The block is
@@ -141,6 +152,10 @@ std::string CheckLzwExpansion(const uint8_t* data, size_t size) {
   }
   for (size_t i = limit; i < blockSize; ++i) {
     if (block[i] != 0xA5) return "the flat form wrote past its block";
+  }
+  if (flatSource.TookAPieceBeyond(byteSource.next)) {
+    return Describe("the flat form took a piece past the byte form's input", flatSource.lastStart,
+                    byteSource.next);
   }
   return {};
 }

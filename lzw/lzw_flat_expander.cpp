@@ -61,13 +61,17 @@ int64_t TLZWFlatExpander::ExpandInto(uint8_t* destination, int64_t capacity,
   uint32_t prevPlace = 0;
   uint32_t prevLength = 0;  // 0: no previous string (start of the stream, or after a clear)
 
-  // Tops the bit buffer up byte by byte, near the end of a piece of input (the next piece is
-  // fetched when this one is used up); false when the input ends inside a code.
+  // Tops the bit buffer up byte by byte, near the end of a piece of input; false when the input
+  // ends inside a code. The next piece is fetched only for a code that needs bits from it, so
+  // the input read is the input the byte form reads.
   auto refillSlowly = [&]() {
     while (bitCount <= RefillBits && !inputEnded) {
-      if (inLeft == 0 && (inLeft = getBytes(&in)) == 0) {
-        inputEnded = true;
-        break;
+      if (inLeft == 0) {
+        if (bitCount >= width) break;
+        if ((inLeft = getBytes(&in)) == 0) {
+          inputEnded = true;
+          break;
+        }
       }
       bits |= TBitBuffer{*in++} << (RefillBits - bitCount);
       --inLeft;

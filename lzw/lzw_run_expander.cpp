@@ -69,9 +69,19 @@ int TLZWRunExpander::ExpandRuns(TPutBytesEvent putBytes, TGetBytesEvent getBytes
         inLeft -= static_cast<size_t>(take);
         bitCount += 8 * take;
       }
-      // Near the end of a piece, byte by byte up to RefillBits bits.
+      // Near the end of a piece, byte by byte up to RefillBits bits. The next piece is fetched
+      // only for a code that needs bits from it, and only once the output so far is handed
+      // over: an output that is complete with it ends the pass here, so the input read is the
+      // input the byte form reads.
       while (bitCount <= RefillBits - 8) {
-        if (inLeft == 0 && (inLeft = getBytes(&in)) == 0) break;
+        if (inLeft == 0) {
+          if (bitCount >= width) break;
+          if (used > handed) {
+            if (putBytes(out + handed, static_cast<size_t>(used - handed)) == -1) return -1;
+            handed = used;
+          }
+          if ((inLeft = getBytes(&in)) == 0) break;
+        }
         bits = bits << 8 | *in++;
         --inLeft;
         bitCount += 8;

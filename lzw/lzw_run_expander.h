@@ -17,9 +17,11 @@ class TLZWRunExpander {
   // False when the tables or the window could not be allocated; Execute then fails at once.
   bool IsReady() const { return window != nullptr; }
 
-  // Runs one pass: true unless the output refused a run or the tables are missing. Input is
-  // taken ahead of the codes that need it, and a refusal is seen only when a run is handed
-  // over, so the pass may read and decode further than the byte form does.
+  // Runs one pass: true unless the output refused a run or the tables are missing. Codes are
+  // decoded ahead within the piece of input at hand, and a refusal is seen only when a run is
+  // handed over: at the end of the pass, when the window fills, and before each new piece. So
+  // the pass may decode further than the byte form does, but it reads no piece the byte form
+  // would not.
   bool Execute(TPutBytesEvent putBytes, TGetBytesEvent getBytes);
 
   // Decoded output is kept in a window of 256 KiB: strings are copied from their last place in

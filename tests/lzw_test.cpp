@@ -356,13 +356,20 @@ TEST(LzwRunDecoder, HandsOverLongRunsAndStopsWhenRefused) {
   EXPECT_TRUE(whole.ok);
   EXPECT_TRUE(whole.bytes == data);
 
-  const TDecoded refused = DecodeRuns(lzw, stream, 4096, 1);
+  // From one piece, the first run is the window filled up to the string that no longer fits.
+  const TDecoded refused = DecodeRuns(lzw, stream, stream.size(), 1);
   EXPECT_FALSE(refused.ok);
-  // The first run is the window filled up to the string that no longer fits in it.
   EXPECT_LE(refused.bytes.size(), size_t{TLZWRunExpander::WindowSize});
   EXPECT_GT(refused.bytes.size(), size_t{TLZWRunExpander::WindowSize - 3839});
   EXPECT_TRUE(Bytes(data.begin(), data.begin() + refused.bytes.size()) == refused.bytes);
-  EXPECT_LT(refused.pulled, stream.size());
+
+  // From pieces, a run is handed over before each new piece, and a refusal ends the pass
+  // without another: the second run is refused before the third piece is taken.
+  const TDecoded refusedAtPiece = DecodeRuns(lzw, stream, 4096, 1);
+  EXPECT_FALSE(refusedAtPiece.ok);
+  EXPECT_EQ(refusedAtPiece.pulled, size_t{2 * 4096});
+  EXPECT_TRUE(Bytes(data.begin(), data.begin() + refusedAtPiece.bytes.size()) ==
+              refusedAtPiece.bytes);
 }
 
 TEST(LzwRunDecoder, MissingTableFailsAtOnce) {
