@@ -81,6 +81,7 @@ int64_t TTiffDecoder::ReadStoredInto(uint8_t* destination, int64_t count) {
   const size_t got = std::fread(destination, 1, static_cast<size_t>(wanted), file);
   if (reverseBits) ReverseBits(destination, got);
   bytesRead += static_cast<int64_t>(got);
+  stripWorkLeft -= static_cast<int64_t>(got);
   streamAt = got == static_cast<size_t>(wanted) ? stripStart + bytesRead : -1;
   return static_cast<int64_t>(got);
 }

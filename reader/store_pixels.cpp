@@ -19,9 +19,11 @@ inline void PutPixel(uint8_t* place, uint32_t value) {
 
 }  // namespace
 
-// Refuses bytes (-1) once the strip's last row is complete, which also ends an LZW pass.
+// Takes one byte; -1 once the strip's last row is complete (with this byte or before it), which
+// ends an LZW pass there, so that no code past the strip's last one is read.
 int TTiffDecoder::StoreByte(int value) {
   if (stripComplete) return -1;
+  --stripWorkLeft;
   const auto byte = static_cast<uint32_t>(value & 0xFF);
   switch (pixelLayout) {
     case TPixelLayout::OneBit:
@@ -65,7 +67,7 @@ int TTiffDecoder::StoreByte(int value) {
     case TPixelLayout::None:
       break;
   }
-  return 0;
+  return stripComplete ? -1 : 0;
 }
 
 // Keeps the pixel when it lies in the image and its row and column are multiples of the step,
@@ -99,9 +101,9 @@ void TTiffDecoder::AdvanceColumns(int32_t count) {
   if (column >= columnEnd) EndRow();
 }
 
-// Stores `count` bytes; -1 when the strip's last row was complete before all of them were used.
+// Stores `count` bytes; -1 once the strip's last row is complete. Only the bytes taken count
+// against the strips' work, as in StoreByte: a run form hands over more than the strip takes.
 int TTiffDecoder::StoreBytes(const uint8_t* bytes, size_t count) {
-  stripWorkLeft -= static_cast<int64_t>(count);
   while (count > 0) {
     if (stripComplete) return -1;
     // Whole pixels up to the end of the row, when the run starts on a whole pixel: stored at full
@@ -117,6 +119,8 @@ int TTiffDecoder::StoreBytes(const uint8_t* bytes, size_t count) {
     if (used == 0) {
       StoreByte(*bytes);
       used = 1;
+    } else {
+      stripWorkLeft -= static_cast<int64_t>(used);
     }
     bytes += used;
     count -= used;

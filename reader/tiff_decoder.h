@@ -107,7 +107,7 @@ class TTiffDecoder {
   // The byte sources and sinks of the strip reader, bound into the LZW forms. NextStripByte
   // returns the next byte of the strip or -1; NextStripBytes hands over the rest of the current
   // piece of the strip. StoreByte and StoreBytes return -1 once the strip's last row is
-  // complete.
+  // complete, with the bytes just taken or before them.
   int NextStripByte();
   size_t NextStripBytes(const uint8_t** bytes);
   int StoreByte(int value);
@@ -227,8 +227,9 @@ class TTiffDecoder {
   bool stripComplete = false;  // every row of the strip is stored; further bytes are refused
   bool inPlace = false;        // every strip is read by ReadStripInPlace (full size)
   bool outputCleared = true;   // the output was zero-filled when it was allocated
-  // What the strips of one pass may still cost, in bytes read from the file plus bytes handed to
-  // the store; once it is spent no further strip is read (see ReadStrip).
+  // What the strips of one pass may still cost, in bytes read from the file plus bytes the store
+  // took; once it is spent no further strip is read (see ReadStrip). Every path reads the same
+  // pieces of a strip and its store takes the same bytes, so all stop before the same strip.
   int64_t stripWorkLeft = 0;
   std::unique_ptr<uint8_t[]> chunk;
   // Where the file's bytes in the chunk came from, and where the stream stands after them (-1

@@ -208,4 +208,26 @@ TEST(FastPaths, AgreeOnRandomDamagedAndCutStrips) {
   }
 }
 
+// Strips that all point at one long LZW stream, read until the strips' work limit stops them:
+// each path must read the same pieces of every strip and charge the same bytes, or the paths
+// stop at different strips. A strip needs 64 bytes, far less than the first 64 KiB piece gives.
+TEST(FastPaths, AgreeWhereSharedStripsSpendTheWorkLimit) {
+  std::mt19937 random(7);
+  Bytes noise(300 * 1024);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  constexpr uint32_t kWidth = 64, kHeight = 300;
+  TTiffBuilder file;
+  file.Add(kImageWidthTag, kShort, {kWidth});
+  file.Add(kImageLengthTag, kShort, {kHeight});
+  file.Add(kBitsPerSampleTag, kShort, {8});
+  file.Add(kCompressionTag, kShort, {kCompressionLZW});
+  file.Add(kRowsPerStripTag, kShort, {1});
+  file.data = lzw_streams::Encode(noise, true);
+  file.AddDataOffsets(kStripOffsetsTag, kLong, std::vector<uint32_t>(kHeight, 0));
+  file.Add(kStripByteCountsTag, kLong,
+           std::vector<uint32_t>(kHeight, static_cast<uint32_t>(file.data.size())));
+  TTempFile temp(file.Bytes());
+  ExpectSamePixels(temp.path, "300 strips sharing one stream");
+}
+
 }  // namespace
