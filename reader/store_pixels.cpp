@@ -24,6 +24,12 @@ inline void PutPixel(uint8_t* place, uint32_t value) {
 int TTiffDecoder::StoreByte(int value) {
   if (stripComplete) return -1;
   --stripWorkLeft;
+  TakeByte(value);
+  return stripComplete ? -1 : 0;
+}
+
+// One byte into the pixels of a strip that is not complete yet.
+void TTiffDecoder::TakeByte(int value) {
   const auto byte = static_cast<uint32_t>(value & 0xFF);
   switch (pixelLayout) {
     case TPixelLayout::OneBit:
@@ -67,7 +73,6 @@ int TTiffDecoder::StoreByte(int value) {
     case TPixelLayout::None:
       break;
   }
-  return stripComplete ? -1 : 0;
 }
 
 // Keeps the pixel when it lies in the image and its row and column are multiples of the step,
@@ -104,8 +109,8 @@ void TTiffDecoder::AdvanceColumns(int32_t count) {
 // Stores `count` bytes; -1 once the strip's last row is complete. Only the bytes taken count
 // against the strips' work, as in StoreByte: a run form hands over more than the strip takes.
 int TTiffDecoder::StoreBytes(const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    if (stripComplete) return -1;
+  const size_t offered = count;
+  while (count > 0 && !stripComplete) {
     // Whole pixels up to the end of the row, when the run starts on a whole pixel: stored at full
     // size, dropped in a row a preview drops or past the image's right edge.
     size_t used = 0;
@@ -117,14 +122,13 @@ int TTiffDecoder::StoreBytes(const uint8_t* bytes, size_t count) {
       }
     }
     if (used == 0) {
-      StoreByte(*bytes);
+      TakeByte(*bytes);
       used = 1;
-    } else {
-      stripWorkLeft -= static_cast<int64_t>(used);
     }
     bytes += used;
     count -= used;
   }
+  stripWorkLeft -= static_cast<int64_t>(offered - count);
   return stripComplete ? -1 : 0;
 }
 

@@ -181,6 +181,7 @@ class TTiffDecoder {
   void ReadStripInPlace(TLZWFlatExpander* lzw);
   int64_t ReadStoredInto(uint8_t* destination, int64_t count);
   int64_t WidenInPlace(uint8_t* to, const uint8_t* from, int64_t count) const;
+  void TakeByte(int value);
   void StorePixel(uint32_t value);
   size_t StoreRowRun(const uint8_t* bytes, size_t count, int32_t room);
   size_t SkipRowRun(size_t count);
