@@ -161,8 +161,13 @@ run_fuzz() {
   prepare_fuzz || return 1
   declare -A runs=([read_pass]=10000000 [lzw]=50000000 [writer]=1000000 [differential]=10000000)
   echo "== deep fuzzing, one target at a time, one worker per core: ${targets[*]}"
+  # TARGET=RUNS asks for a number of its own (the rest of a campaign that was stopped early).
+  local count
   for name in "${targets[@]}"; do
-    fuzz_deep "$name" "${runs[${name%32}]}" || status=1
+    count=
+    [[ $name == *=* ]] && count=${name#*=} && name=${name%%=*}
+    count=${count:-${runs[${name%32}]}}
+    fuzz_deep "$name" "$count" || status=1
   done
   replay_through_dll || status=1
   return $status
