@@ -598,16 +598,20 @@ TEST_F(HostToolTest, InterruptedExportFinishesTheFileAndLeavesNoOther) {
     EXPECT_EQ(FolderNames(),
               (std::set<std::string>{"big.bmp", "config", "out.tif", "stderr", "stdout"}));
   }
-  // A second stop does not wait for the file.
+  // A second stop does not wait for the file. Both stops arrive while the tool is held still, so
+  // that it cannot finish the file between them on a busy machine (two of one signal would merge
+  // into one while held, hence Ctrl-C and then the system's stop).
   const pid_t child = Start({"export", File("big.bmp"), "-o", File("out.tif"), "--method", "0"});
   ASSERT_GT(child, 0);
   ASSERT_TRUE(waitForTheWriting());
+  kill(child, SIGSTOP);
   kill(child, SIGINT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  kill(child, SIGINT);
+  kill(child, SIGTERM);
+  kill(child, SIGCONT);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM))
+      << status;
 }
 
 // What the output name leads to decides how it is written, the same way for both commands and
