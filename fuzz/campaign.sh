@@ -198,7 +198,11 @@ replay_through_dll() {
   # answered, not faults.
   grep -a -E '^FAIL|:heap:' "$log" | grep -a -v -m 20 'allocate_region Could not allocate' &&
     status=1
-  echo "$(grep -a 'replayed under Wine' "$log" || echo 'replay: no summary'), in $(($(date +%s) - start)) s"
+  # A replay that ends without its summary was cut short (its Wine session stopped by another run
+  # in the same prefix, say): it checked nothing, so it fails.
+  local summary
+  summary=$(grep -a 'replayed under Wine' "$log") || { summary='replay: no summary'; status=1; }
+  echo "$summary, in $(($(date +%s) - start)) s"
   [ $status -eq 0 ] || echo "the replay FAILED; see $log"
   return $status
 }
