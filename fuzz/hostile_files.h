@@ -245,10 +245,10 @@ inline std::vector<THostileFile> HostileFiles() {
   for (uint32_t count : {0u, 5u, 0xFFFFFFFFu, 0x7FFFFFFFu, 100000u, 3u}) {
     TTiffBuilder builder = Plain();
     builder.AddRaw(kStripByteCountsTag, kLong, 1, count);
-    TBytes first = {1, 2, 3, 4, 5, 6, 7, 8};
-    // 0xFFFFFFFF is an unsigned count past the end of the file: what exists is read.
-    if (count == 3) first = {1, 2, 3, 0, 0, 0, 0, 0};
-    add("strip byte count " + std::to_string(count), builder.Bytes(), A::Read, 4, 2, first);
+    // 0xFFFFFFFF is an unsigned count past the end of the file: what exists is read; the only
+    // strip, short of the picture at 3, runs on to the end of the file.
+    add("strip byte count " + std::to_string(count), builder.Bytes(), A::Read, 4, 2,
+        {1, 2, 3, 4, 5, 6, 7, 8});
   }
   {
     TTiffBuilder builder;
@@ -320,7 +320,7 @@ inline std::vector<THostileFile> HostileFiles() {
     builder.Image(4, 1, {4}, 1, {0x21, 0x43});
     builder.AddRaw(kColorMapTag, type, 48, 0);
     add("4-bit colour map of type " + std::to_string(type), builder.Bytes(), A::Read, 4, 1,
-        {1, 2, 3, 4});
+        {2, 1, 4, 3});
   }
   {
     TTiffBuilder builder;

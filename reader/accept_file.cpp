@@ -11,6 +11,10 @@
 namespace {
 
 constexpr int32_t kLargestSide = 32767;
+// The MaxSampleValue of the FM-TOWNS colour words: 15 bits.
+constexpr uint16_t kColourWordMaximum = 32767;
+// The first byte of an LZW strip written in FillOrder 2 by libtiff: the clear code's 0x80 reversed.
+constexpr uint8_t kReversedClearCodeByte = 0x01;
 
 // Tiles are meant to be a few hundred pixels; TIFF wants multiples of 16. A tile may be as large
 // as the image rounded up to 16, or 1024 pixels for a small image; larger tiles hold nothing but
@@ -48,15 +52,26 @@ bool TTiffDecoder::ChooseColourClass() {
   } else if (first == 1) {
     pixelLayout = TPixelLayout::OneBit;
   } else if (first == 4) {
-    pixelLayout = TPixelLayout::FourBit;
+    pixelLayout = TPixelLayout::FourBit;  // the nibble order is chosen with the bit order
   } else if (first == 8) {
     pixelLayout = TPixelLayout::OneByte;
+  } else if (IsColourWords()) {
+    pixelLayout = TPixelLayout::ColourWord;
   } else {
-    pixelLayout = TPixelLayout::ColourWord;  // the FM-TOWNS colour words
+    // A file without Photometric is taken as black for 0, as libtiff takes it.
+    const bool whiteIsZero = hasPhotometric && photometric == kPhotometricWhiteIsZero;
+    pixelLayout = whiteIsZero ? TPixelLayout::InvertedGreyWord : TPixelLayout::GreyWord;
   }
   // Rows end on a byte boundary.
   imagePitch = static_cast<int32_t>((int64_t{width} * RowOf(pixelLayout).fileBits + 7) / 8);
   return true;
+}
+
+// The FM-TOWNS writes its 32,768-colour files as one 16-bit sample under a header that says grey
+// with MaxSampleValue 32767. A 16-bit sample is such a colour word where MaxSampleValue says
+// 32767 or says nothing; any other maximum is a grey level's.
+bool TTiffDecoder::IsColourWords() const {
+  return !hasMaxSampleValue || static_cast<uint16_t>(maxSampleValue[0]) == kColourWordMaximum;
 }
 
 // Colour spaces whose samples are not red, green and blue (nor one level) would be shown as if
@@ -87,16 +102,43 @@ bool TTiffDecoder::IsTiled() const {
   return tileWidth != 0 || tileLength != 0 || tileOffsets.type != 0 || tileByteCounts.type != 0;
 }
 
+// The first two bytes of the first strip or tile as the file holds them; false when the file
+// does not hold them.
+bool TTiffDecoder::ReadFirstDataBytes(uint8_t (&start)[2]) {
+  TStripArray& offsets = IsTiled() ? tileOffsets : stripOffsets;
+  uint32_t offset = 0;
+  return ReadStripValue(offsets, 0, offset) && ReadAt(offset, start, 2) == 2;
+}
+
+// FillOrder 2 stores the first pixel of each byte in its least significant bit. libtiff writes
+// and reads it so at every depth: the bits of every byte are reversed as it comes from the file,
+// before LZW decoding too (the code stream is stored reversed). The FM-TOWNS writes its 16-colour
+// files in FillOrder 2 meaning something else: the left pixel is the low nibble, and the bytes,
+// LZW codes included, are as they are. A 4-bit file in FillOrder 2 is therefore the machine's,
+// unless its LZW data starts with 0x01: a clear code reversed, which libtiff wrote (the machine's
+// start with 0x80, as every LZW strip must).
+void TTiffDecoder::ChooseByteOrder() {
+  reverseBits = fillOrder == kFillOrderLowBitFirst;
+  if (reverseBits && pixelLayout == TPixelLayout::FourBit) {
+    uint8_t start[2];
+    const bool reversedLzw = compression == kCompressionLZW && ReadFirstDataBytes(start) &&
+                             start[0] == kReversedClearCodeByte;
+    if (!reversedLzw) {
+      pixelLayout = TPixelLayout::FourBitLowFirst;
+      reverseBits = false;
+    }
+  }
+  predicting = compression == kCompressionLZW && predictor == kPredictorHorizontal;
+}
+
 // Early writers packed LZW codes least significant bit first, and their strips start with the
 // clear code as the bytes 0x00 and then 0x01 in the low bit; a stream packed most significant bit
 // first, as every strip must begin with the clear code, starts with 0x80. Read the other way
 // round, the codes would make a wrong picture. The first strip or tile tells for the whole file.
 bool TTiffDecoder::IsOldStyleLzw() {
-  TStripArray& offsets = IsTiled() ? tileOffsets : stripOffsets;
-  uint32_t offset = 0;
   uint8_t start[2];
-  if (!ReadStripValue(offsets, 0, offset) || ReadAt(offset, start, 2) < 2) return false;
-  if (fillOrder == kFillOrderLowBitFirst) ReverseBits(start, 2);
+  if (!ReadFirstDataBytes(start)) return false;
+  if (reverseBits) ReverseBits(start, 2);
   return start[0] == 0 && (start[1] & 1) != 0;
 }
 

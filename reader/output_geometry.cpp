@@ -118,7 +118,6 @@ bool TTiffDecoder::PrepareOutput() {
       size > std::numeric_limits<ptrdiff_t>::max()) {
     return false;
   }
-  ChooseByteOrder();
   const int64_t stripAt = static_cast<uint32_t>(stripOffset);
   outputCleared =
       !(compression != kCompressionLZW && stripOffsets.count <= 1 && !IsTiled() &&

@@ -82,17 +82,29 @@ bool TTiffDecoder::ParseHeader() {
 
   if (!ChooseColourClass()) return false;
   AppendRecords();
-
-  // In a one-strip file a byte count of 0 or 5 stands for "the strip runs to the end of the
-  // file". Files of several strips take every count as it is.
-  if (stripByteCount == 0 || stripByteCount == 5) {
-    const int64_t rest = fileLength - static_cast<uint32_t>(stripOffset);
-    // Kept as the unsigned 32-bit count a file could have given.
-    stripByteCount =
-        static_cast<int32_t>(static_cast<uint32_t>(std::clamp<int64_t>(rest, 0, UINT32_MAX)));
-  }
+  SettleStripByteCount();
   BuildPalette();
-  return CheckSamples() && CheckDataLayout();
+  if (!CheckSamples()) return false;
+  ChooseByteOrder();
+  return CheckDataLayout();
+}
+
+// The count of a file's only strip, where it cannot be right, becomes "to the end of the file"
+// (the report keeps the file's own). Writers give 0 or 5 for a count they do not know. The
+// FM-TOWNS writes one strip that runs to the end of the file, and its 256-colour writer fills
+// StripByteCounts with garbage: a stored strip whose count is short of the picture is read on as
+// far as the picture needs (as libtiff does), and LZW codes are read on to their End code. Files
+// of several strips take every count as it is.
+void TTiffDecoder::SettleStripByteCount() {
+  const auto count = static_cast<uint32_t>(stripByteCount);
+  const bool lzw = compression == kCompressionLZW;
+  const bool shortOfPicture = !lzw && count < int64_t{imagePitch} * int64_t{lengthValue};
+  const bool oneStrip = stripOffsets.count <= 1;
+  if (count != 0 && count != 5 && !(oneStrip && (lzw || shortOfPicture))) return;
+  const int64_t rest = fileLength - static_cast<uint32_t>(stripOffset);
+  // Kept as the unsigned 32-bit count a file could have given.
+  stripByteCount =
+      static_cast<int32_t>(static_cast<uint32_t>(std::clamp<int64_t>(rest, 0, UINT32_MAX)));
 }
 
 void TTiffDecoder::ClearTagSlots() {
@@ -121,6 +133,7 @@ void TTiffDecoder::ClearTagSlots() {
   widthValue = lengthValue = 0;
   std::fill(std::begin(sampleBits), std::end(sampleBits), 0);
   extraSampleCount = 0;
+  hasPhotometric = hasMaxSampleValue = false;
 }
 
 // Only the first directory is read, and only its complete 12-byte entries, in file order: a
@@ -225,6 +238,8 @@ void TTiffDecoder::ApplyEntry(const uint8_t* entry) {
       return;
   }
   if (tag == kColorMapTag) hasColorMap = 1;
+  if (tag == kPhotometricTag) hasPhotometric = true;
+  if (tag == kMaxSampleValueTag) hasMaxSampleValue = true;
 
   const int type = static_cast<int>(ReadLittleEndian(entry + 2, 2));
   TStripArray* array = tag == kStripOffsetsTag      ? &stripOffsets

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "reader/bit_pixels.h"
@@ -18,8 +19,14 @@ void ConvertOneBit(uint8_t* __restrict to, const uint8_t* __restrict from, size_
   for (size_t i = 0; i < pixels / 8; ++i) std::memcpy(to + 8 * i, kBitPixels.table[from[i]], 8);
 }
 
-// The low nibble is the left pixel in these files.
 void ConvertFourBit(uint8_t* __restrict to, const uint8_t* __restrict from, size_t pixels) {
+  for (size_t i = 0; i < pixels / 2; ++i) {
+    to[2 * i] = from[i] >> 4;
+    to[2 * i + 1] = from[i] & 15;
+  }
+}
+
+void ConvertFourBitLowFirst(uint8_t* __restrict to, const uint8_t* __restrict from, size_t pixels) {
   for (size_t i = 0; i < pixels / 2; ++i) {
     to[2 * i] = from[i] & 15;
     to[2 * i + 1] = from[i] >> 4;
@@ -59,16 +66,30 @@ void ConvertColourWord(uint8_t* __restrict to, const uint8_t* __restrict from, s
     PutWord(to + 4 * i, ColourOfWord(from[2 * i] | uint32_t{from[2 * i + 1]} << 8));
 }
 
+// Little-endian words: the high byte of each is its second.
+void ConvertGreyWord(uint8_t* __restrict to, const uint8_t* __restrict from, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) PutWord(to + 4 * i, from[2 * i + 1] * 0x010101u);
+}
+
+void ConvertInvertedGreyWord(uint8_t* __restrict to, const uint8_t* __restrict from,
+                             size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) PutWord(to + 4 * i, (255u - from[2 * i + 1]) * 0x010101u);
+}
+
 // In the order of TPixelLayout.
 constexpr TPixelLayoutRow kRows[] = {
     {0, 1, nullptr},                    // None
     {1, 1, ConvertOneBit},              // OneBit
     {4, 1, ConvertFourBit},             // FourBit
+    {4, 1, ConvertFourBitLowFirst},     // FourBitLowFirst
     {8, 1, ConvertOneByte},             // OneByte
     {24, 4, ConvertRedGreenBlue},       // RedGreenBlue
     {32, 4, ConvertRedGreenBlueAlpha},  // RedGreenBlueAlpha: the alpha is dropped
     {16, 4, ConvertColourWord},         // ColourWord
+    {16, 4, ConvertGreyWord},           // GreyWord
+    {16, 4, ConvertInvertedGreyWord},   // InvertedGreyWord
 };
+static_assert(std::size(kRows) == static_cast<size_t>(TPixelLayout::InvertedGreyWord) + 1);
 
 }  // namespace
 

@@ -10,11 +10,14 @@
 enum class TPixelLayout {
   None,
   OneBit,
-  FourBit,
+  FourBit,          // the left pixel in the high nibble, as TIFF has it
+  FourBitLowFirst,  // the left pixel in the low nibble: the FM-TOWNS 16-colour files
   OneByte,
   RedGreenBlue,
   RedGreenBlueAlpha,
-  ColourWord
+  ColourWord,       // the FM-TOWNS 15-bit colour words
+  GreyWord,         // 16-bit grey, 0 black
+  InvertedGreyWord  // 16-bit grey, 0 white
 };
 
 struct TPixelLayoutRow {
@@ -43,4 +46,15 @@ int64_t WidenPixels(TPixelLayout layout, uint8_t* __restrict to, const uint8_t* 
 // red in 5-9 and blue in 0-4, each level times 8. Returns 0x00RRGGBB.
 inline uint32_t ColourOfWord(uint32_t word) {
   return (word >> 5 & 31) * 8 << 16 | (word >> 10 & 31) * 8 << 8 | (word & 31) * 8;
+}
+
+// A 16-bit grey level as a full-colour pixel: its high byte in red, green and blue.
+inline uint32_t GreyOfWord(uint32_t word) {
+  return (word >> 8 & 255) * 0x010101;
+}
+
+// The pixel of a little-endian 16-bit sample in one of the three word layouts.
+inline uint32_t PixelOfWord(TPixelLayout layout, uint32_t word) {
+  if (layout == TPixelLayout::ColourWord) return ColourOfWord(word);
+  return GreyOfWord(layout == TPixelLayout::InvertedGreyWord ? word ^ 0xFFFF : word);
 }

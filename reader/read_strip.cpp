@@ -14,14 +14,6 @@
 #include "reader/reversed_bits.h"
 #include "reader/tiff_decoder.h"
 
-// How image bytes are read before they become pixels; chosen before the output is allocated.
-// FillOrder 2 reverses the bits of every byte from the file, whatever the depth, as libtiff
-// writes and reads them; differencing is undone only in LZW data.
-void TTiffDecoder::ChooseByteOrder() {
-  reverseBits = fillOrder == kFillOrderLowBitFirst;
-  predicting = compression == kCompressionLZW && predictor == kPredictorHorizontal;
-}
-
 namespace {
 
 // Makes an LZW form in `holder`; null when its tables could not be allocated.

@@ -37,7 +37,10 @@ void TTiffDecoder::TakeByte(int value) {
       for (int bit = 7; bit >= 0 && !stripComplete; --bit) StorePixel(byte >> bit & 1);
       break;
     case TPixelLayout::FourBit:
-      // The low nibble is the left pixel in these files.
+      StorePixel(byte >> 4);
+      if (!stripComplete) StorePixel(byte & 15);
+      break;
+    case TPixelLayout::FourBitLowFirst:
       StorePixel(byte & 15);
       if (!stripComplete) StorePixel(byte >> 4);
       break;
@@ -63,9 +66,11 @@ void TTiffDecoder::TakeByte(int value) {
       }
       break;
     case TPixelLayout::ColourWord:
+    case TPixelLayout::GreyWord:
+    case TPixelLayout::InvertedGreyWord:
       sampleAccum = sampleAccum >> 8 | byte << 8;
       if (++sampleCount == 2) {
-        StorePixel(ColourOfWord(sampleAccum));
+        StorePixel(PixelOfWord(pixelLayout, sampleAccum));
         sampleAccum = 0;
         sampleCount = 0;
       }

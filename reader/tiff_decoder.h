@@ -158,11 +158,15 @@ class TTiffDecoder {
   bool ReadDirectory(int64_t offset);
   void ApplyEntry(const uint8_t* entry);
   void AppendRecords();
+  void SettleStripByteCount();
 
-  // Which files are read (accept_file.cpp).
+  // Which files are read, and how their bytes become pixels (accept_file.cpp).
   bool ChooseColourClass();
+  bool IsColourWords() const;
   bool CheckSamples();
+  void ChooseByteOrder();
   bool CheckDataLayout();
+  bool ReadFirstDataBytes(uint8_t (&start)[2]);
   bool IsOldStyleLzw();
   bool IsTiled() const;
 
@@ -175,7 +179,6 @@ class TTiffDecoder {
   void StartTile(int32_t left, int32_t top);
   void ReadStripBytes(int64_t offset, int64_t byteCount, const TLZWForms& lzw);
   bool FillChunk();
-  void ChooseByteOrder();
   bool CanReadInPlace() const;
   int64_t StripRowBytes() const;
   void ReadStripInPlace(TLZWFlatExpander* lzw);
@@ -204,9 +207,11 @@ class TTiffDecoder {
   uint32_t lengthValue = 0;
   int16_t sampleBits[4] = {};
   int32_t extraSampleCount = 0;
+  bool hasPhotometric = false;
+  bool hasMaxSampleValue = false;
 
   TPixelLayout pixelLayout = TPixelLayout::None;  // how StoreByte turns image bytes into pixels
-  bool reverseBits = false;  // FillOrder 2: every byte from the file is reversed first
+  bool reverseBits = false;  // every byte from the file is reversed first (FillOrder 2)
   bool predicting = false;   // LZW data with horizontal differencing
   TPredictor predictorStage;
   int64_t bytesRead = 0;            // bytes of the strip taken from the file so far

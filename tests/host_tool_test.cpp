@@ -273,8 +273,8 @@ const ImportCase kImportCases[] = {
       255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
       255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0}},  // row 1: pixels 8 and
                                                     // 9 black
-    // The low nibble is the left pixel; no colour map: the built-in 16 colours.
-    {"NibblesBuiltIn", 3, 1, {4}, 1, {}, {0x21, 0x0F}, {0, 0, 128, 128, 0, 0, 240, 240, 240}},
+    // The high nibble is the left pixel; no colour map: the built-in 16 colours.
+    {"NibblesBuiltIn", 3, 1, {4}, 1, {}, {0x12, 0xF0}, {0, 0, 128, 128, 0, 0, 240, 240, 240}},
     {"NibblesMapped",
      2,
      1,
@@ -286,7 +286,7 @@ const ImportCase kImportCases[] = {
        map[1] = 8;                                       // entry 1: red 0x80
        return map;
      }(),
-     {0x01},
+     {0x10},
      {128, 0, 0, 240, 128, 240}},
     {"PaletteMapped",
      3,
@@ -986,6 +986,14 @@ TEST_F(HostToolTest, CheckNotesHowAReadableFileIsShown) {
       {TiffOf(kImportCases[6]), std::string(" (") + kColourWordsNote + ")"},
       {TTiffBuilder().Image(8, 1, {1}, 1, {0x0F}).Add(kPhotometricTag, kShort, {1}).Bytes(),
        " (1-bit shown white for 0 and black for 1, though its Photometric says 0 is black)"},
+      {TTiffBuilder().Image(2, 1, {4}, 1, {0x21}).Add(kFillOrderTag, kShort, {2}).Bytes(),
+       " (no colour map, so shown in the built-in 16 colours, not as grey; FillOrder 2 read as the "
+       "FM-TOWNS writes it: the left pixel in the low nibble, no bits reversed)"},
+      {TTiffBuilder().Image(1, 1, {16}, 1, {0, 0}).Add(kMaxSampleValueTag, kShort, {32767}).Bytes(),
+       std::string(" (") + kColourWordsNote + ")"},
+      {TTiffBuilder().Image(1, 1, {16}, 1, {0, 0}).Add(kMaxSampleValueTag, kShort, {65535}).Bytes(),
+       " (16-bit samples read as grey, since MaxSampleValue is 65535, not the 32767 of FM-TOWNS "
+       "colour words)"},
   };
   for (const auto& [bytes, note] : cases) {
     const fs::path tiff = WriteFile("in.tif", bytes);

@@ -52,6 +52,27 @@ uint32_t Sample(int x, int y, int channel, int maximum) {
   return static_cast<uint32_t>((x * (channel + 1) + y * 3 + channel * 40) / 4) % (maximum + 1);
 }
 
+// The palette the host gets for a file of `bits` bits without a colour map (full colour from
+// 8-bit samples included): white and black, the built-in 16 colours, or the built-in 256 of
+// 3 bits of green, 3 of red and 2 of blue.
+void PutBuiltInPalette(int bits, ExpectedImage& image) {
+  constexpr uint32_t kBuiltIn16[16] = {0x000000, 0x000080, 0x800000, 0x800080, 0x008000, 0x008080,
+                                       0x808000, 0x808080, 0x404040, 0x0000F0, 0xF00000, 0xF000F0,
+                                       0x00F000, 0x00F0F0, 0xF0F000, 0xF0F0F0};
+  image.paletteCount = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+  for (int i = 0; i < image.paletteCount; ++i) {
+    if (bits == 1) {
+      image.palette[i] = i == 0 ? 0xFFFFFF : 0;
+    } else if (bits == 4) {
+      image.palette[i] = kBuiltIn16[i];
+    } else {
+      const uint32_t g = i >> 5, r = (i >> 2) & 7, b = i & 3;
+      image.palette[i] = (r == 0 ? 0 : 32 * r + 31) << 16 | (g == 0 ? 0 : 32 * g + 31) << 8 |
+                         (b == 0 ? 0 : 64 * b + 63);
+    }
+  }
+}
+
 bool WriteSource(const Source& source, const std::string& path) {
   TIFF* tiff = TIFFOpen(path.c_str(), "wl");
   if (tiff == nullptr) return false;
@@ -118,6 +139,9 @@ bool WriteExpectation(const std::string& tiffPath, const std::string& expectPath
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
   TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  uint16_t fillOrder = FILLORDER_MSB2LSB, compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
   uint32_t rowsPerStrip = height;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::min(std::max(rowsPerStrip, 1u), height);
@@ -157,6 +181,14 @@ bool WriteExpectation(const std::string& tiffPath, const std::string& expectPath
     }
   }
 
+  // libtiff reverses the bits of every byte of a file in FillOrder 2. To the plug-in a stored
+  // 4-bit one is packed as the FM-TOWNS packs it: the file's own bytes, the left pixel in the low
+  // nibble. (libtiff's LZW in FillOrder 2 starts with the clear code reversed; it is read as
+  // libtiff reads it.)
+  const bool townsNibbles =
+      bits == 4 && fillOrder == FILLORDER_LSB2MSB && compression == COMPRESSION_NONE;
+  if (townsNibbles) TIFFReverseBits(image.data(), tmsize_t(image.size()));
+
   ExpectedImage expected;
   expected.width = width;
   expected.height = height;
@@ -174,7 +206,8 @@ bool WriteExpectation(const std::string& tiffPath, const std::string& expectPath
       if (bits == 1) {
         out[x] = (in[x / 8] >> (7 - x % 8)) & 1;
       } else if (bits == 4) {
-        out[x] = x % 2 == 0 ? in[x / 2] & 15 : in[x / 2] >> 4;  // low nibble first
+        const bool high = (x % 2 == 0) != townsNibbles;
+        out[x] = high ? in[x / 2] >> 4 : in[x / 2] & 15;
       } else if (bits == 8 && samples == 1) {
         out[x] = in[x];
       } else {
@@ -192,32 +225,15 @@ bool WriteExpectation(const std::string& tiffPath, const std::string& expectPath
     }
   }
 
-  expected.paletteCount = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+  PutBuiltInPalette(bits, expected);
   uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-  const bool hasMap = TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) == 1;
-  for (int i = 0; i < expected.paletteCount; ++i) {
-    uint32_t r, g, b;
-    if (bits == 1) {
-      r = g = b = i == 0 ? 255 : 0;
-    } else if (hasMap && bits == 4) {
-      auto level = [](uint16_t v) { return ((v | v >> 4 | v >> 8 | v >> 12) & 15u) * 16; };
-      r = level(red[i]), g = level(green[i]), b = level(blue[i]);
-    } else if (hasMap) {
-      auto level = [](uint16_t v) { return (v & 255u) | (v >> 8); };
-      r = level(red[i]), g = level(green[i]), b = level(blue[i]);
-    } else if (bits == 4) {
-      static const uint8_t kLevels[16][3] = {
-          {0, 0, 0},     {0, 0, 128},     {128, 0, 0},   {128, 0, 128},  {0, 128, 0}, {0, 128, 128},
-          {128, 128, 0}, {128, 128, 128}, {64, 64, 64},  {0, 0, 240},    {240, 0, 0}, {240, 0, 240},
-          {0, 240, 0},   {0, 240, 240},   {240, 240, 0}, {240, 240, 240}};
-      r = kLevels[i][0], g = kLevels[i][1], b = kLevels[i][2];
-    } else {
-      const int gi = i >> 5, ri = (i >> 2) & 7, bi = i & 3;
-      r = ri == 0 ? 0 : 32 * ri + 31;
-      g = gi == 0 ? 0 : 32 * gi + 31;
-      b = bi == 0 ? 0 : 64 * bi + 63;
+  if (bits != 1 && TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) == 1) {
+    for (int i = 0; i < expected.paletteCount; ++i) {
+      auto level = [bits](uint16_t v) {
+        return bits == 4 ? ((v | v >> 4 | v >> 8 | v >> 12) & 15u) * 16 : (v & 255u) | (v >> 8);
+      };
+      expected.palette[i] = level(red[i]) << 16 | level(green[i]) << 8 | level(blue[i]);
     }
-    expected.palette[i] = r << 16 | g << 8 | b;
   }
   TIFFClose(tiff);
   return WriteExpectedImage(expectPath, expected);
