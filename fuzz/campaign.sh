@@ -30,8 +30,9 @@ prepare_fuzz() {
   for name in "${fuzz_targets[@]}"; do
     mkdir -p "$fuzz_dir/seeds/$name" "$fuzz_dir/corpus/$name"
   done
-  # The samples, and the libtiff-made peer corpus (tiles, differencing, FillOrder 2 among it)
-  # once the native tests have made it.
+  # The samples, and the peer corpus (tiles, differencing, FillOrder 2, and the FM-TOWNS layouts
+  # with their 16-colour files and garbage strip counts among it) once the native tests have
+  # made it.
   local files=(samples/*.tif)
   [ -d build/native/corpus ] && files+=(build/native/corpus/*.tif)
   "$fuzz_dir/bin/make_seeds" "$fuzz_dir/seeds/read_pass" "$fuzz_dir/seeds/lzw" \

@@ -2,6 +2,8 @@
 // image data last). Free of any test framework: the fuzz seeds and the samples are made with it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -35,6 +37,13 @@ class TTiffBuilder {
     entries.back().fromData = true;
     return *this;
   }
+  // An entry whose value, longer than 4 bytes, lies at `at` in the file instead of behind the
+  // directory; the file is filled with zeros up to it.
+  TTiffBuilder& AddAt(uint32_t at, uint16_t tag, uint16_t type, std::vector<uint32_t> values) {
+    Add(tag, type, std::move(values));
+    entries.back().at = at;
+    return *this;
+  }
   // The usual tags of a one-strip image whose strip is `data`, placed at the end of the file.
   // A samples or compression value below 0 leaves that tag out.
   TTiffBuilder& Image(int width, int height, std::vector<uint32_t> bits, int samples,
@@ -58,18 +67,23 @@ class TTiffBuilder {
     const size_t valuesAt = 8 + 2 + 12 * entries.size() + 4;
     size_t valuesSize = 0;
     for (const TEntry& entry : entries) {
-      if (ValueSize(entry) > 4) valuesSize += ValueSize(entry);
+      if (ValueSize(entry) > 4 && entry.at == 0) valuesSize += ValueSize(entry);
     }
-    const auto dataAt = static_cast<uint32_t>(valuesAt + valuesSize);
+    const auto dataAt =
+        imageDataAt != 0 ? imageDataAt : static_cast<uint32_t>(valuesAt + valuesSize);
 
     std::vector<uint8_t> values;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> placed;
     Put(file, static_cast<uint32_t>(entries.size()), 2);
     for (const TEntry& entry : entries) {
       std::vector<uint8_t> bytes;
       for (uint32_t value : entry.values)
         Put(bytes, value + (entry.fromData ? dataAt : 0), Width(entry));
       uint32_t field = entry.valueField;
-      if (!entry.raw && bytes.size() > 4) {
+      if (!entry.raw && bytes.size() > 4 && entry.at != 0) {
+        field = entry.at;
+        placed.push_back({entry.at, bytes});
+      } else if (!entry.raw && bytes.size() > 4) {
         field = static_cast<uint32_t>(valuesAt + values.size());
         values.insert(values.end(), bytes.begin(), bytes.end());
       } else if (!entry.raw) {
@@ -82,13 +96,15 @@ class TTiffBuilder {
     }
     Put(file, 0, 4);  // no next directory
     file.insert(file.end(), values.begin(), values.end());
-    file.insert(file.end(), data.begin(), data.end());
+    for (const auto& [at, bytes] : placed) PutAt(file, at, bytes);
+    PutAt(file, dataAt, data);
     return file;
   }
 
   uint8_t byteOrder = 'I';
   uint16_t magic = 42;
   std::vector<uint8_t> data;
+  uint32_t imageDataAt = 0;  // where the image data lies; 0: right after the values
 
  private:
   struct TEntry {
@@ -98,6 +114,7 @@ class TTiffBuilder {
     bool raw;
     uint32_t valueField;
     bool fromData;
+    uint32_t at = 0;  // where the value lies when not behind the directory
   };
   static int Width(const TEntry& entry) {
     return entry.type == kShort ? 2 : entry.type == kLong || entry.type == kRational ? 4 : 1;
@@ -105,6 +122,11 @@ class TTiffBuilder {
   static size_t ValueSize(const TEntry& entry) { return entry.values.size() * Width(entry); }
   static void Put(std::vector<uint8_t>& file, uint32_t value, int width) {
     for (int i = 0; i < width; ++i) file.push_back(static_cast<uint8_t>(value >> 8 * i));
+  }
+  // Writes `bytes` at `at`, over what lies there, lengthening the file with zeros as needed.
+  static void PutAt(std::vector<uint8_t>& file, size_t at, const std::vector<uint8_t>& bytes) {
+    file.resize(std::max(file.size(), at + bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
   }
   std::vector<TEntry> entries;
 };

@@ -4,7 +4,8 @@
 // differencing; files in FillOrder 2; red, green and blue with alpha), each with
 // the pixels libtiff itself decodes from that file, laid out the way the plug-in hands them to the
 // host (NAME.expect). Files of the kinds the plug-in refuses come with the reason it must give
-// (NAME.reason).
+// (NAME.reason). Beside them, files laid out as the FM-TOWNS writes them (towns-*), whose pixels
+// are worked out here from the picture itself.
 //
 //   make_corpus OUTPUT_FOLDER
 #include <tiffio.h>
@@ -18,7 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/file_bytes.h"
+#include "fuzz/towns_layout.h"
 #include "tests/corpus_format.h"
+#include "tests/lzw_by_libtiff.h"
 
 namespace {
 
@@ -306,6 +310,103 @@ std::vector<std::pair<std::string, std::string>> Variants(const Source& source) 
   return variants;
 }
 
+// The FM-TOWNS's own files, one row per kind the machine writes, each stored and in LZW (libtiff
+// encodes the codes; the layout around them is the machine's). libtiff is no oracle for these: it
+// reverses the bits of the 16-colour files and cannot decode their LZW, so their pixels are worked
+// out here from the picture. The 256-colour writer's garbage StripByteCounts comes short of the
+// strip and far past it.
+struct TownsRow {
+  const char* name;
+  TTownsKind kind;
+  int64_t byteCount;  // -1: the strip's own
+};
+const TownsRow kTownsRows[] = {
+    {"towns-16colours", TTownsKind::Colours16, -1},
+    {"towns-16grey", TTownsKind::Grey16, -1},
+    {"towns-256colours", TTownsKind::Colours256, -1},
+    {"towns-256colours-count-short", TTownsKind::Colours256, 0x100},
+    {"towns-256colours-count-long", TTownsKind::Colours256, 0x123456},
+    {"towns-32768colours", TTownsKind::Colours32768, -1},
+    {"towns-fullcolour", TTownsKind::FullColour, -1},
+};
+
+void PutPixel(ExpectedImage& image, int x, int y, uint32_t pixel) {
+  for (int b = 0; b < 4; ++b)
+    image.pixels[size_t(y) * image.rowBytes + 4 * x + b] = static_cast<uint8_t>(pixel >> (8 * b));
+}
+
+bool WriteTownsFiles(const std::string& folder) {
+  constexpr int kWidth = 37, kHeight = 23;  // small enough to seed the fuzzers whole
+  for (const TownsRow& row : kTownsRows) {
+    const TTownsKindTags tags = TagsOf(row.kind);
+    TTownsFile file{row.kind, kWidth, kHeight, {}, {}, COMPRESSION_NONE, row.byteCount};
+    ExpectedImage expected;
+    expected.width = kWidth;
+    expected.height = kHeight;
+    const bool palette = tags.bits <= 8 && tags.samples == 1;
+    expected.kind = palette ? 1 : 5;
+    expected.rowBytes = !palette ? 4 * kWidth : tags.bits == 4 ? kWidth + 1 : kWidth;
+    expected.pixels.assign(size_t{kHeight} * expected.rowBytes, 0);
+    PutBuiltInPalette(tags.bits, expected);
+
+    // The colour maps: the machine keeps a 16-colour entry's level in the high nibble of each
+    // 8-bit value and writes (v AND 0xF0) x 257; a 256-colour entry is v x 257.
+    if (row.kind == TTownsKind::Colours16 || row.kind == TTownsKind::Colours256) {
+      const int entries = expected.paletteCount;
+      file.colourMap.resize(3 * entries);
+      for (int i = 0; i < entries; ++i) {
+        uint32_t colour = 0;
+        for (int c = 0; c < 3; ++c) {
+          const uint32_t level = Random() % 256 & (entries == 16 ? 0xF0 : 0xFF);
+          file.colourMap[c * entries + i] = level * 257;
+          colour = colour << 8 | level;
+        }
+        expected.palette[i] = colour;
+      }
+    }
+
+    std::vector<uint8_t> indices;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (palette) {
+          const auto index = static_cast<uint8_t>(Sample(x, y, 0, (1 << tags.bits) - 1));
+          indices.push_back(index);
+          expected.pixels[size_t(y) * expected.rowBytes + x] = index;
+        } else if (row.kind == TTownsKind::Colours32768) {
+          // Green in bits 14-10, red in 9-5, blue in 4-0, each level times 8; bit 15 unused.
+          const uint32_t green = Sample(x, y, 0, 31), red = Sample(x, y, 1, 31);
+          const uint32_t blue = Sample(x, y, 2, 31), unused = x % 5 == 0 ? 0x8000 : 0;
+          const uint32_t word = unused | green << 10 | red << 5 | blue;
+          file.strip.insert(file.strip.end(), {uint8_t(word), uint8_t(word >> 8)});
+          PutPixel(expected, x, y, red * 8 << 16 | green * 8 << 8 | blue * 8);
+        } else {
+          const uint32_t red = Sample(x, y, 0, 255), green = Sample(x, y, 1, 255);
+          const uint32_t blue = Sample(x, y, 2, 255);
+          file.strip.insert(file.strip.end(), {uint8_t(red), uint8_t(green), uint8_t(blue)});
+          PutPixel(expected, x, y, red << 16 | green << 8 | blue);
+        }
+      }
+    }
+    if (tags.bits == 4) file.strip = PackTownsNibbles(indices, kWidth, kHeight);
+    if (tags.bits == 8 && palette) file.strip = indices;
+
+    const std::vector<uint8_t> stored = file.strip;
+    for (const bool lzw : {false, true}) {
+      const std::string base = folder + "/" + row.name + (lzw ? "-lzw" : "-none");
+      if (lzw) {
+        file.compression = COMPRESSION_LZW;
+        file.strip =
+            LzwByLibtiff(stored, kWidth, kHeight, tags.bits, tags.samples, base + "-scratch.tif");
+        if (file.strip.empty()) return false;
+      }
+      if (!WriteFileBytes(base + ".tif", TownsLayout(file)) ||
+          !WriteExpectedImage(base + ".expect", expected))
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -375,6 +476,10 @@ int main(int argc, char** argv) {
       std::remove((base + "-source.tif").c_str());
     }
     if (!WriteText(base + ".reason", file.reason)) return 1;
+  }
+  if (!WriteTownsFiles(folder)) {
+    std::fprintf(stderr, "cannot write the FM-TOWNS files\n");
+    return 1;
   }
   return 0;
 }

@@ -1,8 +1,10 @@
-// Every file of the peer corpus (written and decoded by libtiff) imported through the loaded
-// plug-in, at full size and as previews: pixels and palettes must equal libtiff's decode, and the
-// files of refused kinds must be refused for their reason.
+// Every file of the peer corpus imported through the loaded plug-in, at full size and as
+// previews: pixels and palettes must equal libtiff's decode (for the files libtiff wrote) or the
+// pixels worked out from the picture (for the files laid out as the FM-TOWNS writes them), and
+// the files of refused kinds must be refused for their reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -67,9 +69,14 @@ void ExpectImage(const HostImage& image, const ExpectedImage& expected, int step
 }
 
 // 15 sources in one strip, several strips and tiles, stored and LZW, with differencing and in
-// FillOrder 2; 13 files of kinds that are refused.
+// FillOrder 2; 7 kinds of FM-TOWNS file, stored and LZW; 13 files of kinds that are refused.
 TEST(PeerImport, CorpusIsThere) {
   EXPECT_GE(CorpusFiles().size(), 200u) << CorpusFolder();
+  const auto towns = CorpusFiles();
+  EXPECT_EQ(std::count_if(towns.begin(), towns.end(),
+                          [](const std::string& name) { return name.rfind("towns-", 0) == 0; }),
+            14)
+      << CorpusFolder();
   EXPECT_GE(CorpusFiles(".reason").size(), 13u) << CorpusFolder();
 }
 
