@@ -24,8 +24,10 @@ run_demo() {
   # The conversion setting of this demo stays in out/, not in the user's own settings.
   export XDG_CONFIG_HOME="$out/config"
   local failures=0 table=()
-  echo "== the plug-in's report of samples/towns-colour16-lzw.tif"
-  "${runner[@]}" "$tool" info samples/towns-colour16-lzw.tif || failures=$((failures + 1))
+  echo "== how the plug-in reads each sample"
+  "${runner[@]}" "$tool" check samples/*.tif || failures=$((failures + 1))
+  echo "== the plug-in's report of samples/towns-16colours.tif, laid out as the FM-TOWNS writes it"
+  "${runner[@]}" "$tool" info samples/towns-16colours.tif || failures=$((failures + 1))
   echo "== import samples/*.tif into out/png"
   "${runner[@]}" "$tool" -q import samples/*.tif -d "$out/png" || failures=$((failures + 1))
   local names=("full colour" "256 colours if possible" "optimised 256" "Windows palette")

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Remakes the sample TIFF files in this folder. The program below draws each picture and lays it
-# out as a plain stored TIFF file with the tests' TIFF builder (fuzz/tiff_builder.h); libtiff's
-# tiffcp compresses the LZW ones (one strip, little-endian). Needs g++ and libtiff-tools. The
-# output is the same on every run.
+# out with the tests' TIFF builder (fuzz/tiff_builder.h): the FM-TOWNS files as the machine's own
+# writer lays them out (fuzz/towns_layout.h), their LZW codes from libtiff; the others as plain
+# stored TIFF files, which libtiff's tiffcp compresses where they are LZW (one strip,
+# little-endian). Needs g++, libtiff-dev and libtiff-tools. The output is the same on every run.
 #
-#   towns-colour16-lzw.tif   192 x 144, 16-bit colour words of the FM-TOWNS (5 bits each of
-#                            green, red and blue), LZW
-#   builtin-16colours.tif    160 x 100, 4-bit without a colour map: the built-in 16 colours
-#   palette-8bit-lzw.tif     200 x 150, 8-bit with a colour map, LZW
-#   rgb-24bit.tif            160 x 120, 24-bit RGB, stored
-#   bilevel-odd-width.tif    101 x 64, 1-bit, stored
+#   towns-32768colours-lzw.tif  192 x 144, the FM-TOWNS 32,768 colours: 16-bit words (5 bits each
+#                               of green, red and blue) under MaxSampleValue 32767, LZW, laid
+#                               out as the machine writes it
+#   towns-16colours.tif         160 x 120, the FM-TOWNS 16 colours: FillOrder 2, the left pixel
+#                               in the low nibble, its colour map, stored, laid out as the
+#                               machine writes it
+#   builtin-16colours.tif       160 x 100, 4-bit without a colour map: the built-in 16 colours
+#   palette-8bit-lzw.tif        200 x 150, 8-bit with a colour map, LZW
+#   rgb-24bit.tif               160 x 120, 24-bit RGB, stored
+#   bilevel-odd-width.tif       101 x 64, 1-bit, stored
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -25,6 +30,8 @@ cat >"$work/draw.cpp" <<'PROGRAM'
 
 #include "fuzz/file_bytes.h"
 #include "fuzz/tiff_builder.h"
+#include "fuzz/towns_layout.h"
+#include "tests/lzw_by_libtiff.h"
 
 namespace {
 
@@ -92,8 +99,8 @@ std::vector<uint8_t> DrawSunset(int width, int height) {
   return strip;
 }
 
-// Bars of the sixteen built-in colours above a checkerboard of all of them. The plug-in takes
-// the low nibble of a byte as the left pixel.
+// Bars of the sixteen built-in colours above a checkerboard of all of them; the left pixel of a
+// byte in its high nibble, as TIFF has it.
 std::vector<uint8_t> DrawColourBars(int width, int height) {
   std::vector<uint8_t> strip;
   for (int y = 0; y < height; ++y) {
@@ -104,10 +111,51 @@ std::vector<uint8_t> DrawColourBars(int width, int height) {
         pair[i] = y < height / 2 ? static_cast<uint8_t>(column * 16 / width)
                                  : static_cast<uint8_t>((column / 10 + y / 10) % 16);
       }
-      strip.push_back(static_cast<uint8_t>(pair[0] | pair[1] << 4));
+      strip.push_back(static_cast<uint8_t>(pair[0] << 4 | pair[1]));
     }
   }
   return strip;
+}
+
+// A night over a town in the machine's 16 colours, one palette index a pixel: a sky of dithered
+// blue bands, stars, a moon, roofs with lit windows and a street.
+std::vector<uint8_t> DrawNightTown(int width, int height) {
+  std::vector<uint8_t> indices;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // 0 black, 1-3 the sky's blues, 4 the moon, 5 a star, 6-8 roofs and walls, 9 a window,
+      // 10 the street, 11 its lamps.
+      const int band = (y * 3 + ((x + y) % 2) * 4) / (height / 2);
+      int index = 1 + std::min(band, 2);
+      const int dx = x - 120, dy = y - 22;
+      if (dx * dx + dy * dy < 12 * 12) index = 4;
+      if ((x * 7 + y * 13) % 97 == 0 && y < height / 2) index = 5;
+      const int block = x / 20;
+      const int roof = height / 2 + (block * 37) % 23 - 6;
+      if (y > roof) {
+        index = 6 + block % 3;
+        const bool window = x % 20 > 4 && x % 20 < 14 && (y - roof) % 10 > 3 && (y - roof) % 10 < 7;
+        if (window && (x / 5 + y / 3) % 3 != 0) index = 9;
+      }
+      if (y >= height - 14) index = (x % 40 < 3 && y < height - 10) ? 11 : 10;
+      indices.push_back(static_cast<uint8_t>(index));
+    }
+  }
+  return indices;
+}
+
+// The machine keeps a 16-colour entry's level in the high nibble of each 8-bit value and writes
+// (v AND 0xF0) x 257.
+std::vector<uint32_t> NightTownMap() {
+  const uint8_t colours[16][3] = {{0, 0, 0},       {16, 16, 64},    {32, 48, 112}, {48, 80, 160},
+                                  {240, 240, 208}, {255, 255, 255}, {80, 64, 96},  {96, 48, 48},
+                                  {64, 80, 64},    {240, 208, 96},  {48, 48, 48},  {255, 224, 128},
+                                  {0, 0, 0},       {0, 0, 0},       {0, 0, 0},     {0, 0, 0}};
+  std::vector<uint32_t> map;
+  for (int channel = 0; channel < 3; ++channel) {
+    for (const auto& colour : colours) map.push_back((colour[channel] & 0xF0) * 257u);
+  }
+  return map;
 }
 
 // The Mandelbrot set: the escape time picks the palette index.
@@ -207,8 +255,17 @@ std::vector<uint8_t> DrawRings(int width, int height) {
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string folder = argv[1];
+  const std::vector<uint8_t> sunset =
+      LzwByLibtiff(DrawSunset(192, 144), 192, 144, 16, 1, folder + "/scratch.tif");
   const bool written =
-      WriteTiff(folder + "/sunset-source.tif", 192, 144, {16}, 1, DrawSunset(192, 144)) &&
+      !sunset.empty() &&
+      WriteFileBytes(
+          folder + "/towns-32768colours-lzw.tif",
+          TownsLayout({TTownsKind::Colours32768, 192, 144, sunset, {}, kCompressionLZW})) &&
+      WriteFileBytes(
+          folder + "/towns-16colours.tif",
+          TownsLayout({TTownsKind::Colours16, 160, 120,
+                       PackTownsNibbles(DrawNightTown(160, 120), 160, 120), NightTownMap()})) &&
       WriteTiff(folder + "/builtin-16colours.tif", 160, 100, {4}, 1, DrawColourBars(160, 100)) &&
       WriteTiff(folder + "/mandelbrot-source.tif", 200, 150, {8}, 3, DrawMandelbrot(200, 150),
                 MandelbrotMap()) &&
@@ -218,11 +275,10 @@ int main(int argc, char** argv) {
 }
 PROGRAM
 
-g++ -std=c++20 -O2 -Wall -Wextra -I"$here/.." -o "$work/draw" "$work/draw.cpp"
+g++ -std=c++20 -O2 -Wall -Wextra -I"$here/.." -o "$work/draw" "$work/draw.cpp" -ltiff
 "$work/draw" "$work"
-tiffcp -L -c lzw -r 144 "$work/sunset-source.tif" "$here/towns-colour16-lzw.tif"
 tiffcp -L -c lzw -r 150 "$work/mandelbrot-source.tif" "$here/palette-8bit-lzw.tif"
-for name in builtin-16colours rgb-24bit bilevel-odd-width; do
+for name in towns-32768colours-lzw towns-16colours builtin-16colours rgb-24bit bilevel-odd-width; do
   cp "$work/$name.tif" "$here/$name.tif"
 done
 echo "samples written to $here"

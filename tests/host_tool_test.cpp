@@ -412,14 +412,24 @@ TEST_F(HostToolTest, ImportsTheLzwPeerCorpus) {
 TEST_F(HostToolTest, ImportsTheSamples) {
   const fs::path samples = VARNELTIFF_SAMPLES;
   const ToolResult run =
-      Tool({"import", samples / "towns-colour16-lzw.tif", samples / "builtin-16colours.tif",
-            samples / "palette-8bit-lzw.tif", samples / "rgb-24bit.tif",
-            samples / "bilevel-odd-width.tif", "-d", File("out")});
+      Tool({"import", samples / "towns-32768colours-lzw.tif", samples / "towns-16colours.tif",
+            samples / "builtin-16colours.tif", samples / "palette-8bit-lzw.tif",
+            samples / "rgb-24bit.tif", samples / "bilevel-odd-width.tif", "-d", File("out")});
   ASSERT_EQ(run.status, 0) << run.err;
-  const Picture words = ReadPng(File("out/towns-colour16-lzw.png"));
+  const Picture words = ReadPng(File("out/towns-32768colours-lzw.png"));
   EXPECT_EQ(words.width, 192);
   EXPECT_EQ(words.height, 144);
   for (uint8_t value : words.pixels) ASSERT_EQ(value % 8, 0);  // five bits a channel
+  // The moon and the street of the machine's 16 colours, each channel a level of 16.
+  const Picture town = ReadPng(File("out/towns-16colours.png"));
+  ASSERT_EQ(town.width, 160);
+  ASSERT_EQ(town.height, 120);
+  const auto at = [&town](int x, int y) {
+    const uint8_t* pixel = &town.pixels[3 * (size_t(y) * town.width + x)];
+    return uint32_t{pixel[0]} << 16 | pixel[1] << 8 | pixel[2];
+  };
+  EXPECT_EQ(at(120, 22), 0xF0F0D0u);
+  EXPECT_EQ(at(50, 119), 0x303030u);
   const Picture nibbles = ReadPng(File("out/builtin-16colours.png"));
   EXPECT_EQ(nibbles.width, 160);
   EXPECT_EQ(ColoursOf(nibbles).size(), 16u);
