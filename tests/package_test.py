@@ -376,6 +376,7 @@ README_ROWS = {
                               "32-bit RGB with alpha"),
     "16-bit FM-TOWNS colour words": ("FM-TOWNS 16-bit colour words", "FM-TOWNS の 16 ビットカラー",
                                      "FM-TOWNS 16-bit colour words"),
+    "16-bit grey": ("16-bit grey", "16 ビットのグレー", "16-bit grey"),
     "Motorola byte order": (("Motorola byte order", "BigTIFF"), ("モトローラ形式", "BigTIFF"),
                             ("Motorola byte order", "BigTIFF")),
     "width N": ("wider or taller than 32767 pixels", "32767 ピクセルを超える", "sides over 32767"),
