@@ -101,6 +101,7 @@ std::string Fail(const std::string& what) {
 struct TPixelSummary {
   uint64_t sum = 0;
   uint8_t largest = 0, fourth = 0, lowBits = 0;
+  uint8_t unequal = 0;  // red, green and blue differ somewhere
 };
 
 #if defined(__clang__) || defined(__GNUC__)
@@ -117,6 +118,7 @@ SummarisePixels(const uint8_t* pixels, size_t size, bool fullColour) {
     for (size_t i = 0; i + 3 < size; i += 4) {
       summary.fourth |= pixels[i + 3];
       summary.lowBits |= pixels[i] | pixels[i + 1] | pixels[i + 2];
+      summary.unequal |= (pixels[i] ^ pixels[i + 1]) | (pixels[i + 1] ^ pixels[i + 2]);
     }
   }
   return summary;
@@ -138,7 +140,12 @@ std::string CheckPixels(const TTiffDecoder& decoder, uint64_t& sum, uint64_t& ha
   if (!decoder.fullColour && summary.largest > (depth == 1 ? 1 : depth == 4 ? 15 : 255))
     return Fail("a pixel value beyond the depth of " + std::to_string(depth) + " bits");
   if (summary.fourth != 0) return Fail("a full-colour pixel with a fourth byte");
-  if (depth == 16 && (summary.lowBits & 7) != 0) return Fail("a colour-word channel with low bits");
+  const TPixelLayout layout = decoder.PixelLayout();
+  if (layout == TPixelLayout::ColourWord && (summary.lowBits & 7) != 0)
+    return Fail("a colour-word channel with low bits");
+  if ((layout == TPixelLayout::GreyWord || layout == TPixelLayout::InvertedGreyWord) &&
+      summary.unequal != 0)
+    return Fail("a grey pixel whose red, green and blue differ");
   return {};
 }
 

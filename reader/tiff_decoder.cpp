@@ -30,6 +30,7 @@ bool TTiffDecoder::DecodeStream(std::FILE* stream) {
   pixels = nullptr;
   refusal = TRefusal::None;
   refusalValue = 0;
+  pixelLayout = TPixelLayout::None;
   if (file == nullptr) return Refuse(TRefusal::CannotOpen);
 
   bool accepted = ParseHeader();

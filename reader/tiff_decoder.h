@@ -41,6 +41,8 @@ class TTiffDecoder {
   // For an accepted file, where the picture the host gets differs on purpose from what a
   // general TIFF reader shows ("no colour map: ..."), one short English note each.
   std::vector<std::string> ReadingNotes() const;
+  // How the last pass turned the file's bytes into pixels (None when it refused the file early).
+  TPixelLayout PixelLayout() const { return pixelLayout; }
 
   // Results.
   std::string records;
