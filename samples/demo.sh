@@ -2,8 +2,9 @@
 # the Windows build under Wine or the Linux build.
 # shellcheck shell=bash
 
-# The main job: every sample imported to PNG, one report shown, every PNG exported back with
-# each conversion method and imported again, and a table of what happened. The Windows build
+# The main job: how the plug-in reads each sample and the report of one shown, every sample
+# imported to PNG, every PNG exported back with each conversion method and imported again, and a
+# table of what happened. The Windows build
 # runs in the 64-bit prefix, as a 32-bit host runs on 64-bit Windows.
 run_demo() {
   local mode=$1 tool runner=()
