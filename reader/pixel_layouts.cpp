@@ -66,14 +66,15 @@ void ConvertColourWord(uint8_t* __restrict to, const uint8_t* __restrict from, s
     PutWord(to + 4 * i, ColourOfWord(from[2 * i] | uint32_t{from[2 * i + 1]} << 8));
 }
 
-// Little-endian words: the high byte of each is its second.
 void ConvertGreyWord(uint8_t* __restrict to, const uint8_t* __restrict from, size_t pixels) {
-  for (size_t i = 0; i < pixels; ++i) PutWord(to + 4 * i, from[2 * i + 1] * 0x010101u);
+  for (size_t i = 0; i < pixels; ++i)
+    PutWord(to + 4 * i, GreyOfWord(from[2 * i] | uint32_t{from[2 * i + 1]} << 8));
 }
 
 void ConvertInvertedGreyWord(uint8_t* __restrict to, const uint8_t* __restrict from,
                              size_t pixels) {
-  for (size_t i = 0; i < pixels; ++i) PutWord(to + 4 * i, (255u - from[2 * i + 1]) * 0x010101u);
+  for (size_t i = 0; i < pixels; ++i)
+    PutWord(to + 4 * i, GreyOfWord((from[2 * i] | uint32_t{from[2 * i + 1]} << 8) ^ 0xFFFF));
 }
 
 // In the order of TPixelLayout.

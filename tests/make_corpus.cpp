@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz/file_bytes.h"
+#include "fuzz/geometry_oracle.h"
 #include "fuzz/towns_layout.h"
 #include "tests/corpus_format.h"
 #include "tests/lzw_by_libtiff.h"
@@ -54,6 +55,12 @@ uint32_t Random() {
 uint32_t Sample(int x, int y, int channel, int maximum) {
   if (y % 16 >= 12) return Random() % (maximum + 1);
   return static_cast<uint32_t>((x * (channel + 1) + y * 3 + channel * 40) / 4) % (maximum + 1);
+}
+
+// A full-colour pixel 0x00RRGGBB at x, y, blue first in memory.
+void PutPixel(ExpectedImage& image, int x, int y, uint32_t pixel) {
+  for (int b = 0; b < 4; ++b)
+    image.pixels[size_t(y) * image.rowBytes + 4 * x + b] = static_cast<uint8_t>(pixel >> (8 * b));
 }
 
 // The palette the host gets for a file of `bits` bits without a colour map (full colour from
@@ -198,10 +205,9 @@ bool WriteExpectation(const std::string& tiffPath, const std::string& expectPath
   expected.height = height;
   const bool fullColour = bits == 16 || (bits == 8 && samples >= 3);
   expected.kind = fullColour ? 5 : 1;
-  int rowPixels = width;  // output row in pixels, padding columns included
-  if (bits == 1) rowPixels = (width + 7) / 8 * 8;
-  if (bits == 4) rowPixels = (width + 1) / 2 * 2;
-  expected.rowBytes = fullColour ? 4 * width : rowPixels;
+  expected.rowBytes = ExpectedRowBytes(int32_t(width), fullColour, bits);
+  // The output row in pixels, the padding columns of 1-bit and 4-bit rows included.
+  const int rowPixels = fullColour ? int(width) : expected.rowBytes;
   expected.pixels.assign(size_t{height} * expected.rowBytes, 0);
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* in = image.data() + y * fileRowBytes;
@@ -224,7 +230,7 @@ bool WriteExpectation(const std::string& tiffPath, const std::string& expectPath
           const uint32_t word = in[2 * x] | in[2 * x + 1] << 8;
           pixel = ((word >> 5) & 31) << 19 | ((word >> 10) & 31) << 11 | (word & 31) << 3;
         }
-        for (int b = 0; b < 4; ++b) out[4 * x + b] = static_cast<uint8_t>(pixel >> (8 * b));
+        PutPixel(expected, x, static_cast<int>(y), pixel);
       }
     }
   }
@@ -330,11 +336,6 @@ const TownsRow kTownsRows[] = {
     {"towns-fullcolour", TTownsKind::FullColour, -1},
 };
 
-void PutPixel(ExpectedImage& image, int x, int y, uint32_t pixel) {
-  for (int b = 0; b < 4; ++b)
-    image.pixels[size_t(y) * image.rowBytes + 4 * x + b] = static_cast<uint8_t>(pixel >> (8 * b));
-}
-
 bool WriteTownsFiles(const std::string& folder) {
   constexpr int kWidth = 37, kHeight = 23;  // small enough to seed the fuzzers whole
   for (const TownsRow& row : kTownsRows) {
@@ -345,7 +346,7 @@ bool WriteTownsFiles(const std::string& folder) {
     expected.height = kHeight;
     const bool palette = tags.bits <= 8 && tags.samples == 1;
     expected.kind = palette ? 1 : 5;
-    expected.rowBytes = !palette ? 4 * kWidth : tags.bits == 4 ? kWidth + 1 : kWidth;
+    expected.rowBytes = ExpectedRowBytes(kWidth, !palette, tags.bits);
     expected.pixels.assign(size_t{kHeight} * expected.rowBytes, 0);
     PutBuiltInPalette(tags.bits, expected);
 
