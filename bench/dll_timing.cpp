@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/plugin_library.h"
+#include "bench/code_range.h"
+#include "loader/plugin_library.h"
 
 int main(int argc, char** argv) {
   std::string pluginPath = PluginLibrary::DefaultPath();
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (imports == 1) {
-    const PluginLibrary::TCodeRange code = plugin.CodeRange();
+    const TCodeRange code = CodeRangeOf(reinterpret_cast<const void*>(plugin.IMPORT_CreateImage));
     std::printf("code 0x%llx 0x%llx\n", static_cast<unsigned long long>(code.start),
                 static_cast<unsigned long long>(code.end));
   }

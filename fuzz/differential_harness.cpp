@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/memory_stream.h"
+#include "testkit/memory_stream.h"
 #include "fuzz/read_pass_harness.h"
 #include "reader/tiff_decoder.h"
 

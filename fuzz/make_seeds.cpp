@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/file_bytes.h"
-#include "fuzz/hostile_files.h"
+#include "testkit/file_bytes.h"
+#include "testkit/hostile_files.h"
 #include "reader/tiff_decoder.h"
 
 namespace {

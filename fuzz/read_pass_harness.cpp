@@ -12,8 +12,8 @@
 #include <memory>
 #include <string_view>
 
-#include "fuzz/geometry_oracle.h"
-#include "fuzz/memory_stream.h"
+#include "testkit/geometry_oracle.h"
+#include "testkit/memory_stream.h"
 #include "reader/tiff_decoder.h"
 
 #if defined(__has_feature)

@@ -12,7 +12,7 @@
 #include "host/terminal.h"
 #include "host/transforms.h"
 #include "plugin/pending_output.h"
-#include "plugin/screen_capture.h"
+#include "loader/screen_capture.h"
 
 namespace {
 

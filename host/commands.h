@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/command_line.h"
-#include "plugin/plugin_library.h"
+#include "loader/plugin_library.h"
 
 int RunCheck(const Options& options, PluginLibrary& plugin);
 int RunInfo(const Options& options, PluginLibrary& plugin);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "plugin/plugin_library.h"
+#include "loader/plugin_library.h"
 
 // False with a reason when the plug-in's export side speaks another interface version.
 inline bool ExportSideUsable(PluginLibrary& plugin, std::string& error) {

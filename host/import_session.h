@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/plugin_library.h"
+#include "loader/plugin_library.h"
 
 // False with a reason when the plug-in's import side speaks another interface version.
 bool ImportSideUsable(PluginLibrary& plugin, std::string& error);

@@ -10,7 +10,7 @@
 #include "host/program_arguments.h"
 #include "host/terminal.h"
 #include "host/text_encoding.h"
-#include "plugin/plugin_library.h"
+#include "loader/plugin_library.h"
 #include "varneltiff_version.h"
 
 namespace {

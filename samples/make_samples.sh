@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the sample TIFF files in this folder. The program below draws each picture and lays it
-# out with the tests' TIFF builder (fuzz/tiff_builder.h): the FM-TOWNS files as the machine's own
-# writer lays them out (fuzz/towns_layout.h), their LZW codes from libtiff; the others as plain
+# out with the tests' TIFF builder (testkit/tiff_builder.h): the FM-TOWNS files as the machine's own
+# writer lays them out (testkit/towns_layout.h), their LZW codes from libtiff; the others as plain
 # stored TIFF files, which libtiff's tiffcp compresses where they are LZW (one strip,
 # little-endian). Needs g++, libtiff-dev and libtiff-tools. The output is the same on every run.
 #
@@ -28,10 +28,10 @@ cat >"$work/draw.cpp" <<'PROGRAM'
 #include <string>
 #include <vector>
 
-#include "fuzz/file_bytes.h"
-#include "fuzz/tiff_builder.h"
-#include "fuzz/towns_layout.h"
-#include "tests/lzw_by_libtiff.h"
+#include "testkit/file_bytes.h"
+#include "testkit/tiff_builder.h"
+#include "testkit/towns_layout.h"
+#include "testkit/lzw_by_libtiff.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 Data flows one way: the ground floor (base/) depends on nothing; the codec folders (lzw/, reader/,
 writer/) on base/ and on the codec below them, never on the plug-in or on Windows; the plug-in
 (plugin/) on the codec, with the platform's headers only in its platform layer (the files ending
-_win32 and _posix); the host tool (host/) reaches the plug-in only through its interface, its
-loader, the output code both write through and the screen capture its dialog shares with the
-panel test; nothing includes the host tool; fuzz/ never
-includes tests/.
+_win32 and _posix); the loader (loader/) a host drives the plug-in with knows only its interface;
+the host tool (host/) reaches the plug-in only through that interface, the loader and the output
+code both write through; nothing includes the host tool. The test kit (testkit/) builds on the
+codec and serves only tests/, fuzz/, samples/ and bench/: nothing of the product includes it.
 
     check_layers.py ROOT
 """
@@ -22,12 +22,14 @@ ALLOWED = {
     "reader": {"base", "lzw"},
     "writer": {"base"},
     "plugin": {"base", "lzw", "reader", "writer"},
-    "host": {"base", "plugin/host_interface.h", "plugin/plugin_library.h",
-             "plugin/pending_output.h", "plugin/file_replacement.h", "plugin/screen_capture.h"},
-    "fuzz": {"base", "lzw", "reader", "writer"},
-    "bench": {"base", "lzw", "reader", "writer", "plugin/host_interface.h",
-              "plugin/plugin_library.h"},
-    "tests": {"base", "lzw", "reader", "writer", "plugin", "fuzz"},
+    "loader": {"plugin/host_interface.h"},
+    "host": {"base", "loader", "plugin/host_interface.h", "plugin/pending_output.h",
+             "plugin/file_replacement.h"},
+    "testkit": {"base", "lzw", "reader", "writer"},
+    "fuzz": {"base", "lzw", "reader", "writer", "testkit"},
+    "samples": {"base", "lzw", "reader", "writer", "testkit"},
+    "bench": {"base", "lzw", "reader", "writer", "testkit", "loader", "plugin/host_interface.h"},
+    "tests": {"base", "lzw", "reader", "writer", "plugin", "loader", "fuzz", "testkit"},
 }
 CODEC = {"base", "lzw", "reader", "writer"}
 # Headers from the C and C++ libraries and the compiler are the only angle includes of the codec.

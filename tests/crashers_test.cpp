@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "fuzz/differential_harness.h"
-#include "fuzz/file_bytes.h"
+#include "testkit/file_bytes.h"
 #include "fuzz/lzw_harness.h"
 #include "fuzz/read_pass_harness.h"
 #include "fuzz/writer_harness.h"
-#include "tests/temp_file.h"
+#include "testkit/temp_file.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <unistd.h>
 #endif
 
-#include "fuzz/file_bytes.h"
+#include "testkit/file_bytes.h"
 #include "tests/plugin_loader.h"
-#include "tests/wine_path.h"
+#include "testkit/wine_path.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/tiff_builder.h"
+#include "testkit/tiff_builder.h"
 #include "reader/tiff_decoder.h"
-#include "tests/lzw_streams.h"
-#include "tests/temp_file.h"
-#include "tests/wine_path.h"
+#include "testkit/lzw_streams.h"
+#include "testkit/temp_file.h"
+#include "testkit/wine_path.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include <stb_image_write.h>
 
 #include "base/host_records.h"
-#include "fuzz/tiff_builder.h"
+#include "testkit/tiff_builder.h"
 #include "plugin/setting_store.h"
-#include "tests/corpus_format.h"
+#include "testkit/corpus_format.h"
 
 namespace {
 

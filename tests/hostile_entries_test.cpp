@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/file_bytes.h"
-#include "fuzz/hostile_files.h"
+#include "testkit/file_bytes.h"
+#include "testkit/hostile_files.h"
 #include "tests/plugin_loader.h"
-#include "tests/temp_file.h"
+#include "testkit/temp_file.h"
 
 namespace {
 

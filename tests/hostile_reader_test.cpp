@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/hostile_files.h"
+#include "testkit/hostile_files.h"
 #include "fuzz/read_pass_harness.h"
 #include "reader/tiff_decoder.h"
-#include "tests/temp_file.h"
+#include "testkit/temp_file.h"
 
 #if !defined(_WIN32)
 #include <sys/resource.h>

@@ -14,7 +14,7 @@
 #include "lzw/lzw_flat_expander.h"
 #include "lzw/lzw_run_expander.h"
 #include "tests/failing_allocations.h"
-#include "tests/lzw_streams.h"
+#include "testkit/lzw_streams.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/file_bytes.h"
-#include "fuzz/geometry_oracle.h"
-#include "fuzz/towns_layout.h"
-#include "tests/corpus_format.h"
-#include "tests/lzw_by_libtiff.h"
+#include "testkit/file_bytes.h"
+#include "testkit/geometry_oracle.h"
+#include "testkit/towns_layout.h"
+#include "testkit/corpus_format.h"
+#include "testkit/lzw_by_libtiff.h"
 
 namespace {
 

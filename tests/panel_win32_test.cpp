@@ -19,7 +19,7 @@
 #include <stb_image_write.h>
 
 #include "plugin/export_option_form.h"
-#include "plugin/screen_capture.h"
+#include "loader/screen_capture.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/geometry_oracle.h"
-#include "tests/corpus_format.h"
+#include "testkit/geometry_oracle.h"
+#include "testkit/corpus_format.h"
 #include "tests/plugin_loader.h"
-#include "tests/wine_path.h"
+#include "testkit/wine_path.h"
 
 namespace {
 

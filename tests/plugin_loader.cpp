@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/process_tag.h"
+#include "testkit/process_tag.h"
 
 namespace {
 

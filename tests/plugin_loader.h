@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/plugin_library.h"
+#include "loader/plugin_library.h"
 
 // The library beside the running test program, loaded once for the whole program; aborts the
 // run when it cannot be loaded.

@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/lzw_code_packer.h"
-#include "fuzz/tiff_builder.h"
+#include "testkit/lzw_code_packer.h"
+#include "testkit/tiff_builder.h"
 #include "lzw/lzw_rules.h"
 #include "lzw/lzw_run_expander.h"
 #include "lzw/string_table.h"
 #include "reader/tiff_decoder.h"
 #include "tests/failing_allocations.h"
-#include "tests/temp_file.h"
+#include "testkit/temp_file.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "fuzz/differential_harness.h"
-#include "fuzz/file_bytes.h"
-#include "fuzz/geometry_oracle.h"
+#include "testkit/file_bytes.h"
+#include "testkit/geometry_oracle.h"
 #include "fuzz/lzw_harness.h"
 #include "fuzz/read_pass_harness.h"
 #include "fuzz/writer_harness.h"
-#include "plugin/plugin_library.h"
+#include "loader/plugin_library.h"
 #include "reader/tiff_decoder.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/tiff_format.h"
-#include "fuzz/file_bytes.h"
-#include "tests/wine_path.h"
+#include "testkit/file_bytes.h"
+#include "testkit/wine_path.h"
 #include "writer/full_colour_row.h"
 #include "writer/tiff_encoder.h"
 

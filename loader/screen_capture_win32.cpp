@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "plugin/screen_capture.h"
+#include "loader/screen_capture.h"
 
 bool CaptureClientArea(void* window, int& width, int& height, std::vector<uint8_t>& rgb) {
   const HWND handle = static_cast<HWND>(window);

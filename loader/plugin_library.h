@@ -2,7 +2,6 @@
 // point found by its plain exported name. Nothing of the plug-in is linked into the tool.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "plugin/host_interface.h"
@@ -35,13 +34,6 @@ class PluginLibrary {
 #include "plugin_exports.inc"
 #undef VARNELTIFF_FUNCTION
 #undef VARNELTIFF_DATA
-
-  // Where the loaded plug-in's machine code lies in memory, [start, end): the benchmark counts
-  // the instructions run there.
-  struct TCodeRange {
-    uintptr_t start, end;
-  };
-  TCodeRange CodeRange() const;
 
   const std::string& Path() const {
     return path;

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/lzw_code_packer.h"
-#include "fuzz/tiff_builder.h"
+#include "testkit/lzw_code_packer.h"
+#include "testkit/tiff_builder.h"
 
 enum class THostileAnswer { Refused, Read };
 

@@ -1,4 +1,4 @@
-#include "plugin/plugin_library.h"
+#include "loader/plugin_library.h"
 
 #include <cstring>
 

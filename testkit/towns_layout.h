@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/tiff_builder.h"
+#include "testkit/tiff_builder.h"
 
 // The kinds of picture the machine's software writes.
 enum class TTownsKind { Colours16, Grey16, Colours256, Colours32768, FullColour };

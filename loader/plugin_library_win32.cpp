@@ -1,7 +1,7 @@
 // Loading the plug-in on Windows: LoadLibraryA and GetProcAddress, as a host does.
 #include <windows.h>
 
-#include "plugin/plugin_library.h"
+#include "loader/plugin_library.h"
 
 const char* PluginLibrary::FileName() {
   return "varneltiff.dll";
@@ -30,14 +30,4 @@ std::string PluginLibrary::OpenError() {
 
 void* PluginLibrary::Find(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-
-// The code of an image built by the linker is one block: BaseOfCode and SizeOfCode of its header.
-PluginLibrary::TCodeRange PluginLibrary::CodeRange() const {
-  const auto* base = static_cast<const uint8_t*>(library);
-  if (base == nullptr) return {0, 0};
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const uintptr_t start = reinterpret_cast<uintptr_t>(base) + nt->OptionalHeader.BaseOfCode;
-  return {start, start + nt->OptionalHeader.SizeOfCode};
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/process_tag.h"
+#include "testkit/process_tag.h"
 
 // A file holding `bytes` for the life of the object, named after the running test.
 class TTempFile {

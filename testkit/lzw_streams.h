@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "fuzz/lzw_code_packer.h"
+#include "testkit/lzw_code_packer.h"
 
 namespace lzw_streams {
 
