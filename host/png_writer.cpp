@@ -10,9 +10,8 @@ namespace {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // Compressed bytes gathered before they go out as one IDAT chunk.
 constexpr size_t kIdatBytes = 1 << 16;
-// zlib's level 3: on photos and on palette pictures its files are 2 to 4% larger than the
-// default level 6 gives, in 40 to 60% of the time.
-constexpr int kCompressionLevel = 3;
+// zlib's default level: the tool's PNG files are the same bytes on every system and release.
+constexpr int kCompressionLevel = 6;
 // Colour types in the header: 0 grey, 2 RGB.
 constexpr uint8_t kGreyColourType = 0;
 constexpr uint8_t kRgbColourType = 2;
@@ -122,7 +121,7 @@ bool PngWriter::Begin(const std::string& path, int width, int height, int newCha
   } catch (const std::bad_alloc&) {
     return Fail("not enough memory for a row of the picture");
   }
-  if (deflateInit(&stream, 6) != Z_OK) return Fail("cannot start zlib");
+  if (deflateInit(&stream, kCompressionLevel) != Z_OK) return Fail("cannot start zlib");
   streamOpen = true;
   stream.next_out = idat.data();
   stream.avail_out = static_cast<uInt>(idat.size());
