@@ -3,6 +3,7 @@
 # shellcheck shell=bash
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+job_script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$root" || exit 1
 
 # as_root COMMAND...: apt-get, the backports suite and binfmt_misc need root; sudo for anyone else.
@@ -44,7 +45,7 @@ wine_mode() { (source cmake/wine_env.sh && wine_mode); }
 wine_how() { (source cmake/wine_env.sh && wine_how); }
 
 # help_text: the opening comment of the job script, which names its verbs.
-help_text() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; }
+help_text() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$job_script"; }
 # unknown_verb: the help on the error stream, and the status of a wrong call.
 unknown_verb() {
   help_text >&2
