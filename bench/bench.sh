@@ -1,13 +1,17 @@
-# Speed and memory against libtiff, sourced by ./run bench; the Windows DLL timed under Wine where
-# Wine runs 32-bit programs natively, and its instructions counted under qemu-user everywhere.
-# shellcheck shell=bash
+#!/usr/bin/env bash
+# Speed and memory against libtiff; the Windows DLL timed under Wine where Wine runs 32-bit
+# programs natively, and its instructions counted under qemu-user everywhere:
+#   bench.sh run [--quick]   the benchmark (./run bench), on smaller images with --quick
+set -euo pipefail
+# shellcheck source=cmake/run_common.sh
+source "$(dirname "$0")/../cmake/run_common.sh"
 
 # The qemu-user programs that count instructions: the fast one the Wine stage uses, else the
 # release's (slower to start Wine, the same counts). Prints "QEMU-I386 QEMU-X86_64".
 counting_qemu() {
   local i386
   i386=$(sed -n 's/^interpreter //p' /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null || true)
-  [ -x "$i386" ] || i386=$(install_qemu) || return 1
+  [ -x "$i386" ] || i386=$(cmake/wine_setup.sh qemu) || return 1
   [ -x "${i386/i386/x86_64}" ] || return 1
   echo "$i386 ${i386/i386/x86_64}"
 }
@@ -100,3 +104,13 @@ run_bench() {
   trap - EXIT
   "$bench" "${size[@]}" --corpus "$corpus" "${wine_timing[@]}" "${counts[@]}"
 }
+
+case "${1:-}" in
+  run)
+    cmake/packages.sh install native win32
+    cmake/wine_setup.sh prepare || true
+    run_bench "${2:-}"
+    ;;
+  --help) help_text ;;
+  *) unknown_verb ;;
+esac

@@ -1,6 +1,10 @@
-# Line coverage of lzw/ and reader/ from the whole test suite (g++ --coverage and gcov), sourced
-# by ./run coverage; below 90% of lines it fails.
-# shellcheck shell=bash
+#!/usr/bin/env bash
+# Line coverage of lzw/ and reader/ from the whole test suite (g++ --coverage and gcov):
+#   coverage.sh run   builds the preset coverage, runs its tests and reports each folder's
+#                     lines (./run coverage); below 90% of lines it fails
+set -euo pipefail
+# shellcheck source=cmake/run_common.sh
+source "$(dirname "$0")/run_common.sh"
 
 run_coverage() {
   echo "== build coverage"
@@ -41,3 +45,12 @@ run_coverage() {
   done
   return $status
 }
+
+case "${1:-}" in
+  run)
+    cmake/packages.sh install coverage
+    run_coverage
+    ;;
+  --help) help_text ;;
+  *) unknown_verb ;;
+esac

@@ -1,6 +1,12 @@
-# The Debian packages the builds and tests need, installed with apt-get when missing (sourced by
-# ./run), with a fallback for a mirror caught in the middle of a sync.
-# shellcheck shell=bash
+#!/usr/bin/env bash
+# The Debian packages the builds and tests need, installed with apt-get when missing, with a
+# fallback for a mirror caught in the middle of a sync:
+#   packages.sh install             what every job of ./run needs
+#   packages.sh install PRESET...   only what those presets need (native, asan, coverage, win32,
+#                                   fuzz, fuzz32): the Windows side for win32, clang for fuzz
+set -euo pipefail
+# shellcheck source=cmake/run_common.sh
+source "$(dirname "$0")/run_common.sh"
 
 # The Windows side needs the i386 architecture.
 packages=(
@@ -10,7 +16,7 @@ packages=(
   xvfb xauth imagemagick fonts-ipafont-gothic locales
   clang libclang-rt-14-dev g++-multilib
   libtiff-tools libtiff-dev libstb-dev zlib1g-dev libz-mingw-w64-dev
-  zip
+  zip shellcheck
 )
 # What only the Windows build and its Wine sessions need, and what only the fuzz builds need:
 # `./run test native` (or asan, or coverage) goes without them.
@@ -22,8 +28,9 @@ fuzz_packages=(clang libclang-rt-14-dev g++-multilib)
 install_packages() {
   local missing=() package wanted=("${packages[@]}")
   if [ $# -gt 0 ]; then
-    local left_out=" ${fuzz_packages[*]} "
+    local left_out=" "
     [[ " $* " == *" win32 "* ]] || left_out+="${windows_packages[*]} "
+    [[ " $* " == *" fuzz"* ]] || left_out+="${fuzz_packages[*]} "
     wanted=()
     for package in "${packages[@]}"; do
       [[ $left_out == *" $package "* ]] || wanted+=("$package")
@@ -37,12 +44,12 @@ install_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "== installing: ${missing[*]}"
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
+    as_root dpkg --add-architecture i386
   fi
   local update_log
   update_log=$(mktemp)
-  $sudo apt-get update -qq >"$update_log" 2>&1 || true
-  if DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+  as_root apt-get update -qq >"$update_log" 2>&1 || true
+  if DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"; then
     rm -f "$update_log"
     return 0
@@ -57,10 +64,19 @@ install_packages() {
     grep -E '^(E|Err):' "$update_log" | head -n 4 | sed 's/^/   /'
     echo "   installing from the $codename suite alone instead"
     rm -f "$update_log"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
       -t "$codename" "${missing[@]}" && return 0
   fi
   rm -f "$update_log"
   echo "== could not install: ${missing[*]}" >&2
   return 1
 }
+
+case "${1:-}" in
+  install)
+    shift
+    install_packages "$@"
+    ;;
+  --help) help_text ;;
+  *) unknown_verb ;;
+esac

@@ -1,11 +1,15 @@
-# What every job of ./run shares, sourced by it: the project root, sudo, building a preset, and
-# the Wine sessions the Windows programs run in.
+# What every job script shares, sourced by each of them: the project root (the job runs there),
+# running as root, building a preset, the Wine sessions the Windows programs run in, and the help.
 # shellcheck shell=bash
 
-root=$(pwd)
-# apt-get, the backports suite and binfmt_misc need root: sudo for anyone else.
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+job_script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+cd "$root" || exit 1
+
+# as_root COMMAND...: apt-get, the backports suite and binfmt_misc need root; sudo for anyone else.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
 
 # build PRESET [TARGET...]: configures and builds a preset, or only the targets named.
 build() {
@@ -35,5 +39,15 @@ run_wine() {
   shift
   cmake/wine_run.sh "$wine_sessions/$kind" "$@"
 }
+# shellcheck source=cmake/wine_env.sh
 wine_mode() { (source cmake/wine_env.sh && wine_mode); }
+# shellcheck source=cmake/wine_env.sh
 wine_how() { (source cmake/wine_env.sh && wine_how); }
+
+# help_text: the opening comment of the job script, which names its verbs.
+help_text() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$job_script"; }
+# unknown_verb: the help on the error stream, and the status of a wrong call.
+unknown_verb() {
+  help_text >&2
+  exit 2
+}

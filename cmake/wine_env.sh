@@ -1,4 +1,5 @@
-# The environment of every Wine run of the project, sourced by ./run and the Wine test scripts.
+# The environment of every Wine run of the project, sourced by the Wine session scripts
+# (wine_session.sh, wine_run.sh) and, for how Wine runs here, by the job scripts.
 # The DLL runs in two kinds of prefix, named by the caller's wine_kind before sourcing this:
 #   win32  a 32-bit prefix, as on 32-bit Windows: Wine's services are 32-bit programs too
 #   wow64  a 64-bit prefix, as on 64-bit Windows, where most hosts run today: the 32-bit program
@@ -6,11 +7,13 @@
 # Each prefix lives outside the clone, one per user, Wine version and kind, so only the first run
 # on a machine pays for its boot; a crashing program ends at once instead of waiting in Wine's
 # debugger.
+# shellcheck shell=bash
 
 wine_kind=${wine_kind:-win32}
 wine_version=$(wine --version 2>/dev/null </dev/null || echo unknown)
 wine_cache="${VARNELTIFF_WINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/varneltiff}"
-export WINEPREFIX="$wine_cache/$(printf '%s' "$wine_version" | tr -c 'A-Za-z0-9.+-' '_')-$wine_kind"
+WINEPREFIX="$wine_cache/$(printf '%s' "$wine_version" | tr -c 'A-Za-z0-9.+-' '_')-$wine_kind"
+export WINEPREFIX
 # Wine's own messages are off, but for the channels VARNELTIFF_WINEDEBUG asks for (warn+heap: the
 # heap checks of the fuzz replay).
 export WINEDEBUG=${VARNELTIFF_WINEDEBUG:--all} WINEDLLOVERRIDES="winedbg.exe=d"
@@ -31,12 +34,6 @@ wine_environment() {
   if [ -d "$wine_locales/ja_JP.UTF-8" ]; then
     wine_env+=("LOCPATH=$wine_locales" LC_ALL=ja_JP.UTF-8)
   fi
-}
-# A Windows program of the project (always 32-bit): Debian's wine runs the 32-bit loader, which
-# in a 64-bit prefix makes it a WoW64 process.
-wine() {
-  wine_environment
-  "${wine_env[@]}" wine "$@"
 }
 # One of Wine's own programs, with the loader of the prefix's kind.
 wine_system() {

@@ -12,6 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 state=$1
 shift
 wine_kind=$(basename "$state")
+# shellcheck source=cmake/wine_env.sh
 source "$here/wine_env.sh" || exit 2
 if [ -z "${DISPLAY:-}" ] && [ -f "$state/display" ]; then
   DISPLAY=$(cat "$state/display")

@@ -12,6 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 action=$1 state=$2
 wine_kind=$(basename "$state")
+# shellcheck source=cmake/wine_env.sh
 source "$here/wine_env.sh"
 mkdir -p "$state"
 

@@ -1,6 +1,12 @@
-# Makes Wine able to run the 32-bit DLL, sourced by ./run: natively where the kernel runs 32-bit
-# programs, otherwise under a current qemu-user registered in binfmt_misc.
-# shellcheck shell=bash
+#!/usr/bin/env bash
+# Makes Wine able to run the 32-bit DLL: natively where the kernel runs 32-bit programs, otherwise
+# under a current qemu-user registered in binfmt_misc.
+#   wine_setup.sh prepare   fails, saying so, where Wine cannot run 32-bit programs even then
+#   wine_setup.sh qemu      prints the qemu-i386 of the release's backports suite (else the
+#                           release's own), installed if missing
+set -euo pipefail
+# shellcheck source=cmake/run_common.sh
+source "$(dirname "$0")/run_common.sh"
 
 # qemu-user runs Wine's 32-bit loader where the kernel cannot run 32-bit programs (some virtual
 # machines have IA-32 emulation switched off). From 8.1 on it starts Wine in seconds; 7.2, the
@@ -10,6 +16,7 @@
 qemu_fast() { # VERSION: whether it is 8.1 or later
   [ -n "$1" ] && printf '%s\n' 8.1 "$1" | sort -V -C
 }
+# shellcheck source=cmake/wine_env.sh
 qemu_version() { (source cmake/wine_env.sh && qemu_version "$1"); }
 
 # The backports suite, in a sources file of its own, from the same archive the machine already
@@ -30,7 +37,7 @@ enable_backports() {
   [ -n "$archive" ] || return 1
   keyring=/usr/share/keyrings/debian-archive-keyring.gpg
   printf '%s\n' "Types: deb" "URIs: $archive" "Suites: $codename-backports" "Components: main" \
-    "Signed-By: $keyring" | $sudo tee "$sources" >/dev/null
+    "Signed-By: $keyring" | as_root tee "$sources" >/dev/null
 }
 
 # Prints the qemu-i386 to register: the backports one, else the release's qemu-user-static.
@@ -39,8 +46,8 @@ install_qemu() {
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   if ! qemu_fast "$(qemu_version /usr/bin/qemu-i386)" && [ -n "$codename" ]; then
     echo "== installing qemu-user from $codename-backports (a qemu that starts Wine in seconds)" >&2
-    if enable_backports "$codename" && $sudo apt-get update -qq >/dev/null 2>&1; then
-      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    if enable_backports "$codename" && as_root apt-get update -qq >/dev/null 2>&1; then
+      DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
         -t "$codename-backports" qemu-user >&2 || true
     fi
   fi
@@ -51,7 +58,7 @@ install_qemu() {
   echo "== $codename-backports cannot be had: falling back to the release's qemu-user-static." >&2
   echo "   With it, the Wine stage takes tens of minutes (minutes for each Wine start)." >&2
   if ! dpkg-query -W -f='${Status}' qemu-user-static 2>/dev/null | grep -q 'install ok installed'; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
       qemu-user-static >&2 || return 1
   fi
   echo /usr/bin/qemu-i386-static
@@ -62,16 +69,16 @@ install_qemu() {
 # sudo.
 enable_emulated_wine() {
   local binfmt=/proc/sys/fs/binfmt_misc entry=/proc/sys/fs/binfmt_misc/qemu-i386 current qemu
-  [ -e $binfmt/register ] || $sudo mount -t binfmt_misc binfmt_misc $binfmt
+  [ -e $binfmt/register ] || as_root mount -t binfmt_misc binfmt_misc $binfmt
   current=$(sed -n 's/^interpreter //p' $entry 2>/dev/null || true)
   if [ -n "$current" ] && [ "$(head -n 1 $entry)" = enabled ] &&
     qemu_fast "$(qemu_version "$current")"; then
     return 0
   fi
   qemu=$(install_qemu) || return 1
-  [ -e $entry ] && { echo -1 | $sudo tee $entry >/dev/null; }
+  [ -e $entry ] && { echo -1 | as_root tee $entry >/dev/null; }
   printf '%s' ":qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$qemu:F" |
-    $sudo tee $binfmt/register >/dev/null
+    as_root tee $binfmt/register >/dev/null
 }
 
 # Makes sure Wine can run the 32-bit DLL: natively where the kernel runs 32-bit programs,
@@ -89,3 +96,10 @@ prepare_wine() {
   }
   echo "== Wine $(wine --version 2>/dev/null): 32-bit programs run $(wine_how)"
 }
+
+case "${1:-}" in
+  prepare) prepare_wine ;;
+  qemu) install_qemu ;;
+  --help) help_text ;;
+  *) unknown_verb ;;
+esac

@@ -1,17 +1,35 @@
-# The fuzz campaigns, sourced by ./run: the smoke run of every target, the deep campaign, and the
-# corpora and crashers replayed through the DLL under Wine with its heap checks on.
-# shellcheck shell=bash
+#!/usr/bin/env bash
+# The fuzz campaigns of the libFuzzer targets listed in fuzz/targets.txt:
+#   campaign.sh deep [TARGET...]   the deep campaign (./run fuzz): each target's runs from the
+#                                  table, as a 64-bit and a 32-bit program (read_pass32 and so
+#                                  on), or only the targets named (TARGET=RUNS for a number of its
+#                                  own), one worker per core (FUZZ_WORKERS=N for N); then the
+#                                  replay
+#   campaign.sh smoke              the smoke run of every target at both widths (./run test)
+#   campaign.sh replay             the corpora and the crashers replayed through the DLL under
+#                                  Wine with its heap checks on
+set -euo pipefail
+# shellcheck source=cmake/run_common.sh
+source "$(dirname "$0")/../cmake/run_common.sh"
 
-# libFuzzer targets (the clang presets `fuzz`, and `fuzz32` for the same targets as 32-bit
-# programs, whose size_t has 32 bits as in the DLL): corpora grow in build/fuzz/corpus, shared by
-# both widths and seeded from the samples, the peer corpus, the hostile files and the crashers;
-# any failing input lands in build/fuzz/findings. A target named with 32 (read_pass32) is the
-# 32-bit build of that target. Every input must finish within `timeout` seconds (a hang), and no
-# single allocation may exceed 64 MiB: the read-pass targets read only images whose output
-# buffer is at most 512 KiB.
+# The clang presets `fuzz`, and `fuzz32` for the same targets as 32-bit programs, whose size_t has
+# 32 bits as in the DLL: corpora grow in build/fuzz/corpus, shared by both widths and seeded from
+# the samples, the peer corpus, the hostile files and the crashers; any failing input lands in
+# build/fuzz/findings. A target named with 32 (read_pass32) is the 32-bit build of that target.
+# Every input must finish within `timeout` seconds (a hang), and no single allocation may exceed
+# 64 MiB: the read-pass targets read only images whose output buffer is at most 512 KiB.
 fuzz_dir="$root/build/fuzz"
-fuzz_targets=(read_pass lzw writer differential)
-declare -A fuzz_max_len=([lzw]=8192 [read_pass]=4096 [writer]=512 [differential]=4096)
+fuzz_targets=()
+declare -A fuzz_max_len fuzz_deep_runs fuzz_smoke_64 fuzz_smoke_32
+while read -r name max_len deep_runs smoke_64 smoke_32; do
+  [[ -z $name || $name == "#"* ]] && continue
+  fuzz_targets+=("$name")
+  fuzz_max_len[$name]=$max_len
+  fuzz_deep_runs[$name]=$deep_runs
+  fuzz_smoke_64[$name]=$smoke_64
+  fuzz_smoke_32[$name]=$smoke_32
+done <fuzz/targets.txt
+
 prepare_fuzz() {
   echo "== build fuzz and fuzz32"
   cmake --preset fuzz >/dev/null
@@ -19,7 +37,7 @@ prepare_fuzz() {
   cmake --preset fuzz32 >/dev/null
   cmake --build --preset fuzz32 -j "$(nproc)"
   # Where the kernel runs no 32-bit programs, the qemu-user that Wine's loader runs under
-  # (registered by prepare_wine) runs these too.
+  # (registered by cmake/wine_setup.sh) runs these too.
   if ! ASAN_OPTIONS=detect_leaks=0 "$root/build/fuzz32/bin/fuzz_lzw" -runs=0 >/dev/null 2>&1; then
     echo "== the 32-bit fuzz targets cannot run here" >&2
     return 1
@@ -123,7 +141,7 @@ fuzz_deep() {
     code=0
     wait "$worker" || code=$?
     # 72 is an interrupt (stopped early); anything else not 0 is a finding.
-    if [ $code -ne 0 ] && [ $status -ne 1 ]; then
+    if [ $code -ne 0 ] && [ "$status" -ne 1 ]; then
       status=$([ $code -eq 72 ] && echo 72 || echo 1)
     fi
   done
@@ -133,41 +151,44 @@ fuzz_deep() {
       tail -1)
     runs=$((runs + ${count:-0}))
   done
-  fuzz_summary "$name" $status "$runs" $((end - start)) " (workers: $workers)" \
+  fuzz_summary "$name" "$status" "$runs" $((end - start)) " (workers: $workers)" \
     "$runs runs in $((end - start)) s (workers: $workers), NOT CLEAN (see above)"
-  return $status
+  return "$status"
 }
 
-# The smoke run of each target, two at a time: 60 seconds each for the 64-bit builds, 30 for
-# the 32-bit ones (which replay the corpora and the crashers through the 32-bit build first).
+# The smoke run of each target for the seconds of the table, two at a time: the 64-bit builds,
+# then the 32-bit ones (which replay the corpora and the crashers through the 32-bit build first).
 fuzz_smoke() {
-  local status=0 pair
+  local status=0 runs=() name index first
   prepare_fuzz || return 1
-  echo "== fuzz smoke runs (60 s each, 30 s each for the 32-bit builds)"
-  for pair in "read_pass lzw 60" "writer differential 60" "read_pass32 lzw32 30" \
-    "writer32 differential32 30"; do
-    set -- $pair
-    fuzz_target smoke "$1" "$1" -max_total_time="$3" &
-    local first=$!
-    fuzz_target smoke "$2" "$2" -max_total_time="$3" || status=1
+  for name in "${fuzz_targets[@]}"; do runs+=("$name ${fuzz_smoke_64[$name]}"); done
+  for name in "${fuzz_targets[@]}"; do runs+=("${name}32 ${fuzz_smoke_32[$name]}"); done
+  echo "== fuzz smoke runs, two at a time (target and seconds): ${runs[*]}"
+  for ((index = 0; index < ${#runs[@]}; index += 2)); do
+    smoke_run "${runs[index]}" &
+    first=$!
+    if [ $((index + 1)) -lt ${#runs[@]} ]; then smoke_run "${runs[index + 1]}" || status=1; fi
     wait $first || status=1
   done
   return $status
 }
+# smoke_run "TARGET SECONDS"
+smoke_run() {
+  local label=${1% *} seconds=${1#* }
+  fuzz_target smoke "$label" "$label" -max_total_time="$seconds"
+}
 
-run_fuzz() {
-  local targets=("$@") status=0 name
+# The deep campaign of the targets named, or of every target at both widths, then the replay.
+fuzz_campaign() {
+  local targets=("$@") status=0 name count
   [ ${#targets[@]} -eq 0 ] && for name in "${fuzz_targets[@]}"; do targets+=("$name" "${name}32"); done
-  prepare_wine || { echo "== Wine is needed for the replay through the DLL" >&2; return 1; }
   prepare_fuzz || return 1
-  declare -A runs=([read_pass]=10000000 [lzw]=50000000 [writer]=1000000 [differential]=10000000)
   echo "== deep fuzzing, one target at a time, one worker per core: ${targets[*]}"
   # TARGET=RUNS asks for a number of its own (the rest of a campaign that was stopped early).
-  local count
   for name in "${targets[@]}"; do
     count=
     [[ $name == *=* ]] && count=${name#*=} && name=${name%%=*}
-    count=${count:-${runs[${name%32}]}}
+    count=${count:-${fuzz_deep_runs[${name%32}]}}
     fuzz_deep "$name" "$count" || status=1
   done
   replay_through_dll || status=1
@@ -207,3 +228,28 @@ replay_through_dll() {
   [ $status -eq 0 ] || echo "the replay FAILED; see $log"
   return $status
 }
+
+# The fuzz builds need clang, the replay the Windows build and Wine: each verb installs what it
+# needs and prepares Wine itself.
+case "${1:-}" in
+  deep)
+    shift
+    cmake/packages.sh install
+    cmake/wine_setup.sh prepare ||
+      { echo "== Wine is needed for the replay through the DLL" >&2; exit 1; }
+    fuzz_campaign "$@"
+    ;;
+  smoke)
+    cmake/packages.sh install fuzz
+    # Where the kernel runs no 32-bit programs, this registers the qemu-user that runs them.
+    cmake/wine_setup.sh prepare >/dev/null || true
+    fuzz_smoke
+    ;;
+  replay)
+    cmake/packages.sh install win32
+    cmake/wine_setup.sh prepare
+    replay_through_dll
+    ;;
+  --help) help_text ;;
+  *) unknown_verb ;;
+esac

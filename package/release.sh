@@ -1,9 +1,17 @@
-# The release archives, sourced by ./run: the shipped targets of the win32 and native builds, then
-# package/make_packages.sh into dist/; and the package test that ./run test runs on them.
-# shellcheck shell=bash
+#!/usr/bin/env bash
+# The release archives and their test:
+#   release.sh package          the shipped targets of the win32 and native builds, then
+#                               package/make_packages.sh into dist/ (./run package)
+#   release.sh shipped [SUFFIX] the shipped targets only, in build/PRESET or build/PRESET-SUFFIX
+#   release.sh test KIND        the package test (./run test): the archives in dist/ checked as a
+#                               user gets them, the packaged DLL run under Wine in the session of
+#                               KIND (win32 or wow64) already started; the archives are made again
+#                               from the builds in build/PRESET-again, which must give the same
+#                               bytes
+set -euo pipefail
+# shellcheck source=cmake/run_common.sh
+source "$(dirname "$0")/../cmake/run_common.sh"
 
-# build_shipped [SUFFIX]: the shipped targets of the presets win32 and native, in build/PRESET
-# or in build/PRESET-SUFFIX.
 build_shipped() {
   local preset folder
   for preset in win32 native; do
@@ -14,17 +22,27 @@ build_shipped() {
   done
 }
 
-run_package() {
-  build_shipped || return 1
-  echo "== package"
-  package/make_packages.sh build/win32 build/native dist
-}
-
-# The package test: the archives checked as a user gets them (./run package made them), the
-# packaged DLL run under Wine in the session of KIND already started. The archives are made
-# again from a second build in other folders (build/PRESET-again), which must give the same bytes.
 test_package() {
   echo "== test package ($1 prefix)"
   python3 tests/package_test.py --dist dist --builds build/win32-again build/native-again \
     --wine "cmake/wine_run.sh $wine_sessions/$1"
 }
+
+case "${1:-}" in
+  package)
+    cmake/packages.sh install native win32
+    build_shipped
+    echo "== package"
+    package/make_packages.sh build/win32 build/native dist
+    ;;
+  shipped)
+    cmake/packages.sh install native win32
+    build_shipped "${2:-}"
+    ;;
+  test)
+    [ $# -eq 2 ] || unknown_verb
+    test_package "$2"
+    ;;
+  --help) help_text ;;
+  *) unknown_verb ;;
+esac

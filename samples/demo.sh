@@ -1,6 +1,11 @@
-# The demo, sourced by ./run demo: the bundled samples converted with the reference host tool,
-# the Windows build under Wine or the Linux build.
-# shellcheck shell=bash
+#!/usr/bin/env bash
+# The demo: the bundled samples converted with the reference host tool.
+#   demo.sh run            the Windows build under Wine (./run demo), or the Linux build where
+#                          Wine cannot run it
+#   demo.sh run --native   the Linux build
+set -euo pipefail
+# shellcheck source=cmake/run_common.sh
+source "$(dirname "$0")/../cmake/run_common.sh"
 
 # The main job: how the plug-in reads each sample and the report of one shown, every sample
 # imported to PNG, every PNG exported back with each conversion method and imported again, and a
@@ -59,3 +64,22 @@ run_demo() {
   fi
   echo "== demo: everything converted"
 }
+
+case "${1:-}" in
+  run)
+    if [ "${2:-}" = "--native" ]; then
+      cmake/packages.sh install native
+      run_demo native
+    else
+      cmake/packages.sh install native win32
+      if cmake/wine_setup.sh prepare; then
+        run_demo wine
+      else
+        echo "== Wine cannot run the Windows build here: running the demo with the Linux build."
+        run_demo native
+      fi
+    fi
+    ;;
+  --help) help_text ;;
+  *) unknown_verb ;;
+esac

@@ -1,11 +1,18 @@
-# What ./run test runs, sourced by it: every preset and every test, as CI runs it, or only the
-# presets named, their tests picked with CTest's own arguments.
-# shellcheck shell=bash
+#!/usr/bin/env bash
+# What ./run test runs:
+#   test_run.sh all    every preset and every test, as CI runs it
+#   test_run.sh presets PRESET... [-- CTEST-ARGUMENTS]
+#                      only the presets named (native, asan, win32, coverage), their tests picked
+#                      with CTest's own arguments: test_run.sh presets native -- -R 'LzwDecoder\.'
+set -euo pipefail
+# shellcheck source=cmake/run_common.sh
+source "$(dirname "$0")/../cmake/run_common.sh"
 
 run_tests() {
   local status=0 wine_ready=0 kind
+  cmake/packages.sh install
   # New Wine prefixes boot while the native side builds and runs.
-  if prepare_wine; then
+  if cmake/wine_setup.sh prepare; then
     wine_ready=1
     mkdir -p build
     for kind in "${wine_kinds[@]}"; do
@@ -18,9 +25,15 @@ run_tests() {
   echo "== test native"
   ctest --preset native -j "$(nproc)" || status=1
   echo "== benchmark, once on tiny images (it only shows that it works; no timing is checked)"
-  build/native/bin/varneltiff_bench --tiny --benchmark_min_time=0.01 >"$root/build/bench-tiny.log" 2>&1 &&
-    tail -4 "$root/build/bench-tiny.log" | grep -q '^memory ' && tail -4 "$root/build/bench-tiny.log" ||
-    { echo "the benchmark FAILED:"; tail -20 "$root/build/bench-tiny.log"; status=1; }
+  if build/native/bin/varneltiff_bench --tiny --benchmark_min_time=0.01 \
+    >"$root/build/bench-tiny.log" 2>&1 && tail -4 "$root/build/bench-tiny.log" | grep -q '^memory '
+  then
+    tail -4 "$root/build/bench-tiny.log"
+  else
+    echo "the benchmark FAILED:"
+    tail -20 "$root/build/bench-tiny.log"
+    status=1
+  fi
   echo "== test asan"
   ctest --preset asan -j "$(nproc)" || status=1
   # The Wine stages, one for each kind of prefix: one session for its Windows tests and the
@@ -29,8 +42,8 @@ run_tests() {
   if [ $wine_ready -eq 1 ]; then
     echo "== test win32: the DLL's tables"
     ctest --preset win32 -LE wine || status=1
-    run_package || status=1
-    build_shipped again || status=1
+    package/release.sh package || status=1
+    package/release.sh shipped again || status=1
     how=$(wine_how)
     wait
     cat build/wine-boot-*.log
@@ -43,7 +56,7 @@ run_tests() {
       # The runner's own count, skipped tests included.
       grep -E '^\[==========\] .* ran|^\[  (PASSED  |SKIPPED |FAILED  )\]' \
         build/win32/Testing/Temporary/LastTest.log | sed "s/^/   windows_tests in $kind: /" || true
-      test_package "$kind" || status=1
+      package/release.sh test "$kind" || status=1
       cmake/wine_session.sh stop "$wine_sessions/$kind"
       times+="${times:+, }$kind prefix $(($(date +%s) - start)) s"
     done
@@ -52,8 +65,8 @@ run_tests() {
   else
     status=1
   fi
-  fuzz_smoke || status=1
-  if [ $wine_ready -eq 1 ]; then replay_through_dll || status=1; fi
+  fuzz/campaign.sh smoke || status=1
+  if [ $wine_ready -eq 1 ]; then fuzz/campaign.sh replay || status=1; fi
   if [ $status -ne 0 ]; then
     echo "== some tests FAILED"
   else
@@ -80,8 +93,8 @@ test_presets() {
         return 2 ;;
     esac
   done
-  install_packages "${presets[@]}"
-  if [[ " ${presets[*]} " == *" win32 "* ]]; then prepare_wine; fi
+  cmake/packages.sh install "${presets[@]}"
+  if [[ " ${presets[*]} " == *" win32 "* ]]; then cmake/wine_setup.sh prepare; fi
   for preset in "${presets[@]}"; do build "$preset"; done
   for preset in "${presets[@]}"; do
     echo "== test $preset"
@@ -98,3 +111,13 @@ test_presets() {
   fi
   return $status
 }
+
+case "${1:-}" in
+  all) run_tests ;;
+  presets)
+    shift
+    test_presets "$@"
+    ;;
+  --help) help_text ;;
+  *) unknown_verb ;;
+esac
