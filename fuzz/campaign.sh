@@ -31,6 +31,8 @@ while read -r name max_len deep_runs smoke_64 smoke_32; do
 done <fuzz/targets.txt
 
 prepare_fuzz() {
+  # The fuzz preset builds everything with clang, the tool and the tests too, so clang's warnings
+  # fail the build as g++'s do; fuzz32 builds the targets alone.
   echo "== build fuzz and fuzz32"
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$(nproc)"

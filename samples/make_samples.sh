@@ -2,11 +2,10 @@
 # Remakes the sample TIFF files in this folder: the native build's draw_samples draws them
 # (samples/draw_samples.cpp lists them), and libtiff's tiffcp compresses the one that is LZW by
 # libtiff alone. The output is the same on every run.
-#
-#   samples/make_samples.sh write   build draw_samples, draw, and replace the samples
+#   make_samples.sh write   build draw_samples, draw, and replace the samples
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source cmake/run_common.sh
+# shellcheck source=cmake/run_common.sh
+source "$(dirname "$0")/../cmake/run_common.sh"
 
 write_samples() {
   build native draw_samples
@@ -22,9 +21,10 @@ write_samples() {
 }
 
 case "${1:-}" in
-  write) write_samples ;;
-  *)
-    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
-    [ "${1:-}" = --help ] || exit 2
+  write)
+    cmake/packages.sh install native
+    write_samples
     ;;
+  --help) help_text ;;
+  *) unknown_verb ;;
 esac
