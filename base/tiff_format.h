@@ -20,6 +20,10 @@ constexpr uint32_t kBigTiffMagic = 43;
 constexpr uint32_t kHeaderSize = 8;
 constexpr uint32_t kEntrySize = 12;
 
+// The largest picture side, in pixels, that is read or handed to the writer: sizes are read back
+// as signed 16-bit numbers.
+constexpr int32_t kLargestSide = 32767;
+
 // Every tag the reader looks at or the writer writes, in ascending order.
 enum TTag : uint16_t {
   kNewSubfileTypeTag = 254,

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kLargestSide = 32767;
 // The MaxSampleValue of the FM-TOWNS colour words: 15 bits.
 constexpr uint16_t kColourWordMaximum = 32767;
 // The first byte of an LZW strip written in FillOrder 2 by libtiff: the clear code's 0x80 reversed.
