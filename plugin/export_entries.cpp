@@ -75,10 +75,9 @@ PLUGIN_EXPORT void PLUGIN_CALL EXPORT_LeaveOption(int32_t accept) {
 }
 
 PLUGIN_EXPORT void PLUGIN_CALL EXPORT_BeforeTransform(int32_t* transformCode, int32_t) {
-  // Full colour; full colour or 256 colours where possible; optimised 256 colours; the fixed
-  // 256-colour Windows palette. Any other setting leaves the host's code as it was.
-  static constexpr int32_t kCodes[4] = {1, 5, 9, 10};
-  if (transformMethod >= 0 && transformMethod <= 3) *transformCode = kCodes[transformMethod];
+  // A setting outside 0 to 3, which only the store can give, leaves the host's code as it was.
+  if (transformMethod >= 0 && transformMethod < kConversionMethodCount)
+    *transformCode = kTransformOfMethod[transformMethod];
 }
 
 // The file is written under a name of its own beside the target and takes the target's place
