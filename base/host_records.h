@@ -22,6 +22,12 @@ constexpr int32_t HostPixelBytes(int32_t kind) {
   return kind == kFullColourImage ? 4 : 1;
 }
 
+// Bytes of one pixel of an image of this kind in the TIFF file the plug-in writes of it: the
+// palette index, or red, green and blue.
+constexpr int32_t WrittenPixelBytes(int32_t kind) {
+  return kind == kPaletteImage ? 1 : 3;
+}
+
 // The colour transforms the host applies to a picture before export, named by the code that
 // EXPORT_BeforeTransform gives it.
 enum TransformCode : int32_t {
