@@ -61,8 +61,7 @@ bool TTiffDecoder::ChooseColourClass() {
     const bool whiteIsZero = hasPhotometric && photometric == kPhotometricWhiteIsZero;
     pixelLayout = whiteIsZero ? TPixelLayout::InvertedGreyWord : TPixelLayout::GreyWord;
   }
-  // Rows end on a byte boundary.
-  imagePitch = static_cast<int32_t>((int64_t{width} * RowOf(pixelLayout).fileBits + 7) / 8);
+  imagePitch = static_cast<int32_t>(RowBytes(width, RowOf(pixelLayout).fileBits));
   return true;
 }
 

@@ -23,14 +23,7 @@ constexpr int64_t kBlockBytes = 3 * 1024;
 // Full size, a known layout, and neither the reference path nor the run store asked for.
 bool TTiffDecoder::CanReadInPlace() const {
   return readInPlace && mask == 0 && pixelLayout != TPixelLayout::None && !referencePath &&
-         int64_t{srcHeight} * StripRowBytes() <= TLZWFlatExpander::MaxCapacity;
-}
-
-// Image bytes per row: the row's pixels (with the padding pixels of 1-bit and 4-bit rows) in the
-// bits the layout gives each.
-int64_t TTiffDecoder::StripRowBytes() const {
-  const TPixelLayoutRow& layout = RowOf(pixelLayout);
-  return int64_t{srcRowBytes} / layout.outBytes * layout.fileBits / 8;
+         int64_t{srcHeight} * imagePitch <= TLZWFlatExpander::MaxCapacity;
 }
 
 // Reads the strip into the rows from `row` to `rowEnd`, which are zero: pixels where the data
@@ -39,7 +32,7 @@ void TTiffDecoder::ReadStripInPlace(TLZWFlatExpander* lzw) {
   if (row >= rowEnd) return;
   const int64_t rows = rowEnd - row;
   const int64_t outBytes = rows * outRowBytes;
-  const int64_t stripBytes = rows * StripRowBytes();
+  const int64_t stripBytes = rows * imagePitch;
   uint8_t* const start = outRow;
   uint8_t* const tail = start + (outBytes - stripBytes);
   int64_t got =

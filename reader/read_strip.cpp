@@ -99,9 +99,9 @@ void TTiffDecoder::ReadStrips(const TLZWForms& lzw) {
   }
 }
 
-// File bytes of one row of a tile: its pixels, the last byte filled up with padding bits.
+// File bytes of one row of a tile.
 int64_t TTiffDecoder::TileRowBytes() const {
-  return (int64_t{tileWidth} * RowOf(pixelLayout).fileBits + 7) / 8;
+  return RowBytes(tileWidth, RowOf(pixelLayout).fileBits);
 }
 
 // Tiles run left to right, then top to bottom; each is read like a strip of its own rows, and

@@ -77,7 +77,7 @@ class TTiffDecoder {
   int32_t newSubfileType = 0;
   int16_t imageWidth = 0;
   int16_t imageLength = 0;
-  int32_t imagePitch = 0;
+  int32_t imagePitch = 0;  // file bytes of one row of the image
   int16_t bitsPerSample[3] = {};
   int16_t compression = 0;
   int16_t photometric = 0;
@@ -182,7 +182,6 @@ class TTiffDecoder {
   void ReadStripBytes(int64_t offset, int64_t byteCount, const TLZWForms& lzw);
   bool FillChunk();
   bool CanReadInPlace() const;
-  int64_t StripRowBytes() const;
   void ReadStripInPlace(TLZWFlatExpander* lzw);
   int64_t ReadStoredInto(uint8_t* destination, int64_t count);
   int64_t WidenInPlace(uint8_t* to, const uint8_t* from, int64_t count) const;

@@ -109,8 +109,7 @@ struct TKind {
   int samples;
   int predictor = 1;
   int bytesPerRow(int width) const {
-    const int64_t bitsPerRow = int64_t{width} * bits[0] * static_cast<int>(bits.size());
-    return static_cast<int>((bitsPerRow + 7) / 8);
+    return static_cast<int>(RowBytes(width, bits[0] * bits.size()));
   }
 };
 const TKind kKinds[] = {{"one bit", {1}, 1},

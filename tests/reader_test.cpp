@@ -957,9 +957,7 @@ TEST(Strips, HugeArraysRunOffTheFile) {
 // bytes: a pixel is stored when all its bytes are in `data`, and rows hold their padding.
 TBytes ExpectedPixels(int width, int height, int bits, int samples, const TBytes& data) {
   const bool colour = bits == 16 || samples == 3;
-  const int64_t rowPixels = bits == 1   ? (width + 7) / 8 * 8
-                            : bits == 4 ? width + (width & 1)
-                                        : width;
+  const int64_t rowPixels = bits == 1 || bits == 4 ? RowBytes(width, bits) * 8 / bits : width;
   TBytes out(static_cast<size_t>(rowPixels * height * (colour ? 4 : 1)), 0);
   for (int64_t p = 0; p < rowPixels * height; ++p) {
     const int64_t fileBytes = colour ? (samples == 3 ? 3 : 2) : 1;
@@ -1008,7 +1006,7 @@ TEST(LargeStrips, PiecesJoinIntoTheSamePixels) {
                {"colour words", 16, 1}};
   constexpr int kWidth = 1001, kHeight = 500;
   for (const auto& kind : kinds) {
-    const int64_t rowBytes = (int64_t{kWidth} * kind.bits * kind.samples + 7) / 8;
+    const int64_t rowBytes = RowBytes(kWidth, kind.bits * kind.samples);
     TBytes data(static_cast<size_t>(rowBytes * kHeight));
     uint32_t seed = 99;
     for (uint8_t& byte : data)
