@@ -20,9 +20,9 @@ constexpr int64_t kBlockBytes = 3 * 1024;
 
 }  // namespace
 
-// Full size, a known layout, and neither the reference path nor the run store asked for.
+// The in-place path asked for, full size and a known layout.
 bool TTiffDecoder::CanReadInPlace() const {
-  return readInPlace && mask == 0 && pixelLayout != TPixelLayout::None && !referencePath &&
+  return readPath == TReadPath::InPlace && mask == 0 && pixelLayout != TPixelLayout::None &&
          int64_t{srcHeight} * imagePitch <= TLZWFlatExpander::MaxCapacity;
 }
 

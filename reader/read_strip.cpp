@@ -35,7 +35,7 @@ bool TTiffDecoder::ReadStrip() {
   std::optional<TLZWFlatExpander> flatForm;
   TLZWForms lzw;
   if (compression == kCompressionLZW) {
-    if (referencePath) {
+    if (readPath == TReadPath::Reference) {
       lzw.byteForm = Made(byteForm);
     } else if (inPlace) {
       lzw.flatForm = Made(flatForm);
@@ -214,7 +214,7 @@ void TTiffDecoder::ReadStripBytes(int64_t offset, int64_t byteCount, const TLZWF
   } else {
     streamAt = -1;
   }
-  if (referencePath) {
+  if (readPath == TReadPath::Reference) {
     if (lzw.byteForm != nullptr) {
       lzw.byteForm->Execute(predicting
                                 ? BindPutByte<TTiffDecoder, &TTiffDecoder::StorePredictedByte>(this)

@@ -18,6 +18,16 @@ class TLZWCompressor;
 class TLZWRunExpander;
 class TLZWFlatExpander;
 
+// How a read pass turns the bytes of its strips into pixels. Every path gives the same pixels;
+// the tests and the differential fuzzer compare the fast paths with the reference.
+enum class TReadPath {
+  InPlace,   // the fast path: a full-size strip is read, or decoded by the flat LZW form, straight
+             // into the output rows it fills; strips that cannot be go through the run store
+  RunStore,  // the fast path through the run store: bulk reads, LZW strings decoded in runs
+  Reference  // byte at a time: every strip byte through NextStripByte, the byte form of the LZW
+             // decoder and StoreByte
+};
+
 class TTiffDecoder {
  public:
   TTiffDecoder();
@@ -64,14 +74,7 @@ class TTiffDecoder {
   bool preview = false;
   int32_t boxWidth = 64;
   int32_t boxHeight = 64;
-  // The reference path, which tests and the differential fuzzer compare the fast paths with:
-  // every strip byte through NextStripByte, the byte form of the LZW decoder and StoreByte, one
-  // at a time, instead of bulk reads and strings decoded straight into the output. Both give
-  // the same pixels.
-  bool referencePath = false;
-  // False keeps full-size strips on the run store instead of decoding them in place, so that the
-  // two fast paths can be compared on the same file.
-  bool readInPlace = true;
+  TReadPath readPath = TReadPath::InPlace;
 
   // Tag slots: the leading values of each tag of the first directory, zero when it is absent.
   int32_t newSubfileType = 0;

@@ -45,9 +45,9 @@ struct TResult {
   Bytes pixels;
 };
 
-TResult DecodeWith(const std::string& path, TBox box, bool referencePath) {
+TResult DecodeWith(const std::string& path, TBox box, TReadPath readPath) {
   TTiffDecoder decoder;
-  decoder.referencePath = referencePath;
+  decoder.readPath = readPath;
   decoder.preview = box.width > 0;
   decoder.boxWidth = box.width;
   decoder.boxHeight = box.height;
@@ -63,8 +63,8 @@ TResult DecodeWith(const std::string& path, TBox box, bool referencePath) {
 void ExpectSamePixels(const std::string& path, const std::string& label) {
   for (const TBox& box : kBoxes) {
     SCOPED_TRACE(label + ", box " + std::to_string(box.width) + "x" + std::to_string(box.height));
-    const TResult fast = DecodeWith(path, box, false);
-    const TResult slow = DecodeWith(path, box, true);
+    const TResult fast = DecodeWith(path, box, TReadPath::InPlace);
+    const TResult slow = DecodeWith(path, box, TReadPath::Reference);
     ASSERT_EQ(fast.accepted, slow.accepted);
     ASSERT_EQ(fast.width, slow.width);
     ASSERT_EQ(fast.height, slow.height);

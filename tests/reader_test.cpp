@@ -1074,18 +1074,17 @@ TEST(ReadPass, AnLzwFormThatCannotBeMadeRefusesTheFile) {
   const TBytes file = TFile{2, 2, {8}, 1, PackCodes({Clear, 10, 20, 30, 40, End}), 5}.Bytes();
   const struct {
     const char* name;
-    bool referencePath, readInPlace;
+    TReadPath path;
     size_t failedSize;  // the form's largest allocation
   } cases[] = {
-      {"byte form", true, true, sizeof(TLZWEntry) * lzw::TableSize},
-      {"run form", false, false, TLZWRunExpander::WindowSize + lzw::CopySlack},
-      {"flat form", false, true, (lzw::TableSize + 1) * 2 * sizeof(uint32_t)},
+      {"byte form", TReadPath::Reference, sizeof(TLZWEntry) * lzw::TableSize},
+      {"run form", TReadPath::RunStore, TLZWRunExpander::WindowSize + lzw::CopySlack},
+      {"flat form", TReadPath::InPlace, (lzw::TableSize + 1) * 2 * sizeof(uint32_t)},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     TTiffDecoder decoder;
-    decoder.referencePath = test.referencePath;
-    decoder.readInPlace = test.readInPlace;
+    decoder.readPath = test.path;
     failing_allocations::failedSize = test.failedSize;
     EXPECT_FALSE(DecodeFile(decoder, file));
     failing_allocations::failedSize = 0;
