@@ -41,7 +41,7 @@ void TTiffDecoder::ReadStripInPlace(TLZWFlatExpander* lzw) {
                             BindGetBytes<TTiffDecoder, &TTiffDecoder::NextStripBytes>(this))
           : ReadStoredInto(tail, stripBytes);
   if (got < 0) got = 0;  // the LZW tables are missing: nothing was decoded
-  stripWorkLeft -= got;
+  bytesStored += got;
   // Only once the whole strip is decoded: the flat LZW form copies its strings from the bytes it
   // wrote earlier, which must still be the differences.
   if (predicting) predictorStage.Undo(tail, static_cast<size_t>(got));
@@ -71,12 +71,7 @@ void TTiffDecoder::ReadStripInPlace(TLZWFlatExpander* lzw) {
 int64_t TTiffDecoder::ReadStoredInto(uint8_t* destination, int64_t count) {
   const int64_t wanted = std::min(count, stripBytesAvailable - bytesRead);
   if (wanted <= 0) return 0;
-  const size_t got = std::fread(destination, 1, static_cast<size_t>(wanted), file);
-  if (reverseBits) ReverseBits(destination, got);
-  bytesRead += static_cast<int64_t>(got);
-  stripWorkLeft -= static_cast<int64_t>(got);
-  streamAt = got == static_cast<size_t>(wanted) ? stripStart + bytesRead : -1;
-  return static_cast<int64_t>(got);
+  return static_cast<int64_t>(ReadFromStrip(destination, static_cast<size_t>(wanted)));
 }
 
 // Widens `count` strip bytes at `from` into the pixels at `to`, where `from` lies at or after

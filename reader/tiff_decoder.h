@@ -183,7 +183,9 @@ class TTiffDecoder {
   void StartRows(int32_t firstRow, int32_t endRow);
   void StartTile(int32_t left, int32_t top);
   void ReadStripBytes(int64_t offset, int64_t byteCount, const TLZWForms& lzw);
+  void FeedStripBytes(int64_t offset, int64_t byteCount, const TLZWForms& lzw);
   bool FillChunk();
+  size_t ReadFromStrip(uint8_t* destination, size_t wanted);
   bool CanReadInPlace() const;
   void ReadStripInPlace(TLZWFlatExpander* lzw);
   int64_t ReadStoredInto(uint8_t* destination, int64_t count);
@@ -219,6 +221,7 @@ class TTiffDecoder {
   bool predicting = false;   // LZW data with horizontal differencing
   TPredictor predictorStage;
   int64_t bytesRead = 0;            // bytes of the strip taken from the file so far
+  int64_t bytesStored = 0;          // bytes of the strip the store took so far
   int64_t stripBytesAvailable = 0;  // the strip's byte count, cut to what the file holds
   // Where the store stands: the output row of the current source row, the column (counted over
   // the whole image) of the next pixel, and the row. A strip's rows span the image from column
@@ -238,8 +241,9 @@ class TTiffDecoder {
   bool inPlace = false;        // every strip is read by ReadStripInPlace (full size)
   bool outputCleared = true;   // the output was zero-filled when it was allocated
   // What the strips of one pass may still cost, in bytes read from the file plus bytes the store
-  // took; once it is spent no further strip is read (see ReadStrip). Every path reads the same
-  // pieces of a strip and its store takes the same bytes, so all stop before the same strip.
+  // took; once it is spent no further strip is read (see ReadStrip). ReadStripBytes charges each
+  // strip once it is read, from bytesRead and bytesStored. Every path reads the same pieces of a
+  // strip and its store takes the same bytes, so all stop before the same strip.
   int64_t stripWorkLeft = 0;
   std::unique_ptr<uint8_t[]> chunk;
   // Where the file's bytes in the chunk came from, and where the stream stands after them (-1
