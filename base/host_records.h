@@ -1,6 +1,7 @@
 // What the host and the plug-in hand each other: the image record, the callbacks and the calling
-// convention they are called with. On the 32-bit Windows target every entry point and callback
-// is __stdcall: arguments pushed right to left, removed by the called function.
+// convention they are called with, and the codes of the transforms the host applies on export. On
+// the 32-bit Windows target every entry point and callback is __stdcall: arguments pushed right to
+// left, removed by the called function.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,26 @@ enum ImageKind : int32_t {
 constexpr int32_t HostPixelBytes(int32_t kind) {
   return kind == kFullColourImage ? 4 : 1;
 }
+
+// Bytes of one pixel of an image of this kind in the TIFF file the plug-in writes of it: the
+// palette index, or red, green and blue.
+constexpr int32_t WrittenPixelBytes(int32_t kind) {
+  return kind == kPaletteImage ? 1 : 3;
+}
+
+// The colour transforms the host applies to a picture before export, named by the code that
+// EXPORT_BeforeTransform gives it.
+enum TransformCode : int32_t {
+  kKeepFullColour = 1,          // full colour as it is
+  kPaletteWhereExact = 5,       // a palette image when at most 256 colours, else full colour
+  kOptimisedPalette = 9,        // 256 colours chosen for the picture
+  kWindowsPaletteColours = 10,  // nearest colours of the fixed Windows palette
+};
+
+// The transform of each of the export panel's four conversion methods, 0 to 3.
+constexpr int kConversionMethodCount = 4;
+constexpr TransformCode kTransformOfMethod[kConversionMethodCount] = {
+    kKeepFullColour, kPaletteWhereExact, kOptimisedPalette, kWindowsPaletteColours};
 
 // Seven 32-bit fields (28 bytes on the 32-bit target), a layout fixed by the host interface.
 struct HostImage {

@@ -20,6 +20,16 @@ constexpr uint32_t kBigTiffMagic = 43;
 constexpr uint32_t kHeaderSize = 8;
 constexpr uint32_t kEntrySize = 12;
 
+// The largest picture side, in pixels, that is read or handed to the writer: sizes are read back
+// as signed 16-bit numbers.
+constexpr int32_t kLargestSide = 32767;
+
+// Bytes of a row of `width` pixels of `bitsPerPixel` bits each: a row ends on a byte boundary,
+// its last byte filled up with padding bits. In 64 bits, which every width and depth fit.
+constexpr int64_t RowBytes(int64_t width, int64_t bitsPerPixel) {
+  return (width * bitsPerPixel + 7) / 8;
+}
+
 // Every tag the reader looks at or the writer writes, in ascending order.
 enum TTag : uint16_t {
   kNewSubfileTypeTag = 254,

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/tiff_format.h"
+
 namespace {
 
 uint32_t gSeed = 2024;
@@ -46,7 +48,7 @@ void FillRow(const TBenchFile& file, int32_t y, std::vector<uint8_t>& row) {
       }
       break;
     case TBenchKind::OneBit:
-      for (int32_t x = 0; x < (w + 7) / 8; ++x) {
+      for (int32_t x = 0; x < RowBytes(w, 1); ++x) {
         const bool dark = ((x / 6) ^ (y / 48)) & 1;
         row[x] = static_cast<uint8_t>(Random() % 8 == 0 ? Random() : dark ? 0xFF : 0x00);
       }

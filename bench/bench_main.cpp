@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tiff_format.h"
 #include "bench/bench_files.h"
 #include "bench/heap_counter.h"
 #include "bench/peer_codec.h"
@@ -139,7 +140,7 @@ int64_t StripBytes(const TBenchFile& file) {
     case TBenchKind::Palette:
       return int64_t{file.width} * file.height;
     case TBenchKind::OneBit:
-      return (int64_t{file.width} + 7) / 8 * file.height;
+      return RowBytes(file.width, 1) * file.height;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/tiff_format.h"
 #include "reader/pixel_layouts.h"
 
 namespace {
@@ -19,7 +20,7 @@ int64_t HostRowBytes(const TBenchFile& file) {
     case TBenchKind::Palette:
       return file.width;
     case TBenchKind::OneBit:
-      return (int64_t{file.width} + 7) / 8 * 8;
+      return RowBytes(file.width, 1) * 8;
   }
   return 0;
 }

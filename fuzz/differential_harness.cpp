@@ -11,13 +11,11 @@
 
 namespace {
 
-enum class TPath { InPlace, RunStore, Reference };
-
-const char* NameOf(TPath path) {
+const char* NameOf(TReadPath path) {
   switch (path) {
-    case TPath::InPlace:
+    case TReadPath::InPlace:
       return "the in-place path";
-    case TPath::RunStore:
+    case TReadPath::RunStore:
       return "the run store";
     default:
       return "the reference path";
@@ -37,14 +35,13 @@ struct TAnswer {
   std::vector<uint8_t> pixels;
 };
 
-TAnswer Read(const uint8_t* file, size_t size, TPath path, bool preview, int32_t boxWidth,
+TAnswer Read(const uint8_t* file, size_t size, TReadPath path, bool preview, int32_t boxWidth,
              int32_t boxHeight, bool& opened) {
   TTiffDecoder decoder;
   decoder.preview = preview;
   decoder.boxWidth = boxWidth;
   decoder.boxHeight = boxHeight;
-  decoder.readInPlace = path == TPath::InPlace;
-  decoder.referencePath = path == TPath::Reference;
+  decoder.readPath = path;
   TStream stream(file, size);
   opened = static_cast<bool>(stream);
   TAnswer answer;
@@ -112,16 +109,16 @@ std::string CheckPathsAgree(const uint8_t* data, size_t size) {
 
   struct TRun {
     bool preview;
-    std::vector<TPath> fastPaths;
+    std::vector<TReadPath> fastPaths;
   };
-  const TRun runs[] = {{false, {TPath::InPlace, TPath::RunStore}},
-                       {true, {TPath::InPlace, TPath::RunStore}}};
+  const TRun runs[] = {{false, {TReadPath::InPlace, TReadPath::RunStore}},
+                       {true, {TReadPath::InPlace, TReadPath::RunStore}}};
   for (const TRun& run : runs) {
     bool opened = false;
     const TAnswer reference =
-        Read(file, fileSize, TPath::Reference, run.preview, boxWidth, boxHeight, opened);
+        Read(file, fileSize, TReadPath::Reference, run.preview, boxWidth, boxHeight, opened);
     if (!opened) return "the bytes could not be opened as a stream";
-    for (TPath path : run.fastPaths) {
+    for (TReadPath path : run.fastPaths) {
       const TAnswer fast = Read(file, fileSize, path, run.preview, boxWidth, boxHeight, opened);
       if (!opened) return "the bytes could not be opened as a stream";
       const std::string difference = Difference(fast, reference);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/tiff_format.h"
 #include "reader/tiff_decoder.h"
 #include "writer/tiff_encoder.h"
 
@@ -110,7 +111,7 @@ std::string WriteAndReadBack(const uint8_t* data, size_t size, const std::string
 
   TTiffDecoder decoder;
   const bool read = decoder.Decode(path.c_str());
-  if (width < 1 || height < 1 || width > 32767 || height > 32767) {
+  if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {
     return read ? "a file of an empty image was read" : "";
   }
   if (!read) return "a written file was refused";

@@ -65,8 +65,8 @@ std::string WriteFailureReason(const std::string& target, const HostImage& image
     PendingOutput probe(target);  // removed again when it goes
     if (!probe.Create(reason)) return reason;
   }
-  const uint64_t rowBytes = image.kind == kPaletteImage ? 1 : 3;
-  const uint64_t pixelBytes = rowBytes * uint32_t(image.width) * uint32_t(image.height);
+  const uint64_t pixelBytes =
+      uint64_t(WrittenPixelBytes(image.kind)) * uint32_t(image.width) * uint32_t(image.height);
   if (FreeBytes(FolderName(target)) < pixelBytes) return std::strerror(ENOSPC);
   return "the plug-in could not write the file";
 }

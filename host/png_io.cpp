@@ -12,6 +12,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include "base/tiff_format.h"
+
 namespace {
 
 struct CloseFile {

@@ -8,10 +8,6 @@
 #include "host/png_reader.h"
 #include "host/rgb_image.h"
 
-// The largest picture side the tool hands to the plug-in: TIFF sizes are read back as signed
-// 16-bit numbers.
-constexpr int kLargestSide = 32767;
-
 // What an export holds in memory per pixel: the picture as read (3 bytes) and the image handed
 // to the plug-in (4 bytes in full colour).
 constexpr uint64_t kExportBytesPerPixel = 7;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/tiff_format.h"
 #include "host/terminal.h"
 
 // A PNG is its eight-byte signature, then chunks: a 4-byte big-endian length, a 4-byte type, the
@@ -361,7 +362,7 @@ bool PngReader::ReadPixels(RgbImage& image, ReadProgress progress, std::string& 
 
   const size_t bitsPerPixel = static_cast<size_t>(SamplesOf(colourType)) * bitDepth;
   const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
-  const size_t widestRow = (size_t{width} * bitsPerPixel + 7) / 8;
+  const auto widestRow = static_cast<size_t>(RowBytes(width, bitsPerPixel));
   std::vector<uint8_t> row(widestRow + 1);
   std::vector<uint8_t> above(widestRow);
   std::vector<uint8_t> converted(rgbRow);
@@ -381,7 +382,7 @@ bool PngReader::ReadPixels(RgbImage& image, ReadProgress progress, std::string& 
     if (pass.x >= width || pass.y >= height) continue;  // a pass with no pixels has no rows
     const uint32_t columns = (width - pass.x + pass.xStep - 1) / pass.xStep;
     const uint32_t rows = (height - pass.y + pass.yStep - 1) / pass.yStep;
-    const size_t rowBytes = (size_t{columns} * bitsPerPixel + 7) / 8;
+    const auto rowBytes = static_cast<size_t>(RowBytes(columns, bitsPerPixel));
     std::fill(above.begin(), above.end(), 0);
     for (uint32_t r = 0; r < rows; ++r) {
       if (Interrupted()) {

@@ -135,9 +135,8 @@ bool ApplyTransform(int32_t code, const RgbImage& picture, ExportImage& image,
 }
 
 int32_t TransformCodeOfMethod(int method) {
-  static constexpr int32_t kCodes[4] = {kKeepFullColour, kPaletteWhereExact, kOptimisedPalette,
-                                        kWindowsPaletteColours};
-  return method >= 0 && method <= 3 ? kCodes[method] : kKeepFullColour;
+  return method >= 0 && method < kConversionMethodCount ? kTransformOfMethod[method]
+                                                        : kKeepFullColour;
 }
 
 const char* TransformName(int32_t code) {

@@ -8,13 +8,6 @@
 #include "host/rgb_image.h"
 #include "plugin/host_interface.h"
 
-enum TransformCode : int32_t {
-  kKeepFullColour = 1,          // full colour as it is
-  kPaletteWhereExact = 5,       // a palette image when at most 256 colours, else full colour
-  kOptimisedPalette = 9,        // 256 colours chosen for the picture
-  kWindowsPaletteColours = 10,  // nearest colours of the fixed Windows palette
-};
-
 // The image handed to the plug-in and the buffers its record points into.
 struct ExportImage {
   int32_t kind = 0;
@@ -35,7 +28,8 @@ using TransformProgress = void (*)(double done);
 bool ApplyTransform(int32_t code, const RgbImage& picture, ExportImage& image,
                     TransformProgress progress = nullptr);
 
-// The transform code of each conversion method 0 to 3, as the plug-in gives them.
+// The transform code of each conversion method 0 to 3, as the plug-in gives them; full colour
+// for any other method.
 int32_t TransformCodeOfMethod(int method);
 // What a transform code does, in a few words; null for an unknown code.
 const char* TransformName(int32_t code);

@@ -2,6 +2,7 @@
 // host's export dialog, the transform code for the host, and the TIFF writer.
 #include <string>
 
+#include "plugin/catch_exceptions.h"
 #include "plugin/export_option_form.h"
 #include "plugin/host_interface.h"
 #include "plugin/pending_output.h"
@@ -34,23 +35,23 @@ bool PanelIsLive() {
 
 }  // namespace
 
-PLUGIN_EXPORT void PLUGIN_CALL PLUGINCALLBACK(int32_t) {
-  LoadStoredTransformMethod(transformMethod);
+PLUGIN_EXPORT void PLUGIN_CALL PLUGINCALLBACK(int32_t) noexcept {
+  CatchExceptions([] { LoadStoredTransformMethod(transformMethod); });
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL PLUGOUTCALLBACK() {
-  SaveStoredTransformMethod(transformMethod);
+PLUGIN_EXPORT void PLUGIN_CALL PLUGOUTCALLBACK() noexcept {
+  CatchExceptions([] { SaveStoredTransformMethod(transformMethod); });
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL EXPORT_InterfaceVersion(int32_t* version) {
+PLUGIN_EXPORT void PLUGIN_CALL EXPORT_InterfaceVersion(int32_t* version) noexcept {
   *version = kInterfaceVersion;
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL EXPORT_SupportedExtensions(ExtensionSink sink) {
+PLUGIN_EXPORT void PLUGIN_CALL EXPORT_SupportedExtensions(ExtensionSink sink) noexcept {
   sink("tif");
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL EXPORT_EnterOption(void* owner, void* parent, int32_t) {
+PLUGIN_EXPORT void PLUGIN_CALL EXPORT_EnterOption(void* owner, void* parent, int32_t) noexcept {
   ownerWindow = owner;  // the owner of top-level windows; the panel is a child and needs none
   parentWindow = parent;
   // A host that enters again without leaving gets the older panel released, not leaked.
@@ -61,7 +62,7 @@ PLUGIN_EXPORT void PLUGIN_CALL EXPORT_EnterOption(void* owner, void* parent, int
   livePanel->SetSelectedIndex(transformMethod);  // the panel clamps to -1..3
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL EXPORT_LeaveOption(int32_t accept) {
+PLUGIN_EXPORT void PLUGIN_CALL EXPORT_LeaveOption(int32_t accept) noexcept {
   if (!PanelIsLive()) {
     livePanel = nullptr;
     return;
@@ -74,11 +75,10 @@ PLUGIN_EXPORT void PLUGIN_CALL EXPORT_LeaveOption(int32_t accept) {
   livePanel = nullptr;
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL EXPORT_BeforeTransform(int32_t* transformCode, int32_t) {
-  // Full colour; full colour or 256 colours where possible; optimised 256 colours; the fixed
-  // 256-colour Windows palette. Any other setting leaves the host's code as it was.
-  static constexpr int32_t kCodes[4] = {1, 5, 9, 10};
-  if (transformMethod >= 0 && transformMethod <= 3) *transformCode = kCodes[transformMethod];
+PLUGIN_EXPORT void PLUGIN_CALL EXPORT_BeforeTransform(int32_t* transformCode, int32_t) noexcept {
+  // A setting outside 0 to 3, which only the store can give, leaves the host's code as it was.
+  if (transformMethod >= 0 && transformMethod < kConversionMethodCount)
+    *transformCode = kTransformOfMethod[transformMethod];
 }
 
 // The file is written under a name of its own beside the target and takes the target's place
@@ -87,13 +87,15 @@ PLUGIN_EXPORT void PLUGIN_CALL EXPORT_BeforeTransform(int32_t* transformCode, in
 // `progress` is no failure: the rows written so far replace the target, as they would have
 // filled it.
 PLUGIN_EXPORT int32_t PLUGIN_CALL EXPORT_WriteToFile(const char* fileName, const HostImage* image,
-                                                     ProgressSink progress) {
+                                                     ProgressSink progress) noexcept {
   // A refused image does not touch the folder.
   if (!TTiffEncoder::CanWrite(image)) return 0;
-  PendingOutput output(fileName != nullptr ? fileName : "");
-  std::string reason;  // the host hears only the result
-  if (!output.Create(reason)) return 0;
-  TTiffEncoder encoder;
-  encoder.progress = progress;
-  return encoder.Encode(output.WritePath().c_str(), image) && output.Commit(reason) ? 1 : 0;
+  return CatchExceptions(int32_t{0}, [&] {
+    PendingOutput output(fileName != nullptr ? fileName : "");
+    std::string reason;  // the host hears only the result
+    if (!output.Create(reason)) return 0;
+    TTiffEncoder encoder;
+    encoder.progress = progress;
+    return encoder.Encode(output.WritePath().c_str(), image) && output.Commit(reason) ? 1 : 0;
+  });
 }

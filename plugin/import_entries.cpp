@@ -1,18 +1,25 @@
 // The import side: each entry point that names a file runs one read pass of its own decoder and
 // hands the host a HostImage, the report text, or a yes/no.
 #include <cstdlib>
-#include <new>
+#include <string>
+#include <vector>
 
+#include "plugin/catch_exceptions.h"
 #include "plugin/host_interface.h"
 #include "plugin/texts.h"
 #include "reader/tiff_decoder.h"
 
 namespace {
 
+// One read pass; memory that runs out while it builds its report counts as a refused file.
+bool ReadPass(TTiffDecoder& decoder, const char* fileName) {
+  return CatchExceptions(false, [&] { return decoder.Decode(fileName); });
+}
+
 // Runs a full read pass and wraps its result in a record from the plug-in's heap, or returns
 // null when the file is refused or memory runs out.
 HostImage* CreateHostImage(TTiffDecoder& decoder, const char* fileName) {
-  if (!decoder.Decode(fileName)) return nullptr;
+  if (!ReadPass(decoder, fileName)) return nullptr;
   auto* image = static_cast<HostImage*>(std::calloc(1, sizeof(HostImage)));
   uint32_t* palette = decoder.CopyPalette();
   if (image == nullptr || palette == nullptr) {
@@ -32,38 +39,40 @@ HostImage* CreateHostImage(TTiffDecoder& decoder, const char* fileName) {
 
 }  // namespace
 
-PLUGIN_EXPORT void PLUGIN_CALL IMPORT_InterfaceVersion(int32_t* version) {
+PLUGIN_EXPORT void PLUGIN_CALL IMPORT_InterfaceVersion(int32_t* version) noexcept {
   *version = kInterfaceVersion;
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL IMPORT_SupportedExtensions(ExtensionSink sink) {
+PLUGIN_EXPORT void PLUGIN_CALL IMPORT_SupportedExtensions(ExtensionSink sink) noexcept {
   sink("tif");
   sink("tiff");
 }
 
-PLUGIN_EXPORT int32_t PLUGIN_CALL IMPORT_ValidFileCheck(const char* fileName) {
+PLUGIN_EXPORT int32_t PLUGIN_CALL IMPORT_ValidFileCheck(const char* fileName) noexcept {
   TTiffDecoder decoder;
   decoder.infoOnly = true;
-  return decoder.Decode(fileName) ? 1 : 0;
+  return ReadPass(decoder, fileName) ? 1 : 0;
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL IMPORT_ImageInformation(const char* fileName, InfoSink sink) {
+PLUGIN_EXPORT void PLUGIN_CALL IMPORT_ImageInformation(const char* fileName,
+                                                       InfoSink sink) noexcept {
   TTiffDecoder decoder;
   decoder.infoOnly = true;
-  if (decoder.Decode(fileName)) {
+  if (ReadPass(decoder, fileName)) {
     sink(decoder.records.c_str());
   } else {
     sink(kErrorText);
   }
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL IMPORT_CreateImage(const char* fileName, HostImage** out) {
+PLUGIN_EXPORT void PLUGIN_CALL IMPORT_CreateImage(const char* fileName, HostImage** out) noexcept {
   TTiffDecoder decoder;
   *out = CreateHostImage(decoder, fileName);
 }
 
 PLUGIN_EXPORT void PLUGIN_CALL IMPORT_CreatePreviewImage(const char* fileName, int32_t boxWidth,
-                                                         int32_t boxHeight, HostImage** out) {
+                                                         int32_t boxHeight,
+                                                         HostImage** out) noexcept {
   TTiffDecoder decoder;
   decoder.preview = true;
   decoder.boxWidth = boxWidth;
@@ -73,29 +82,29 @@ PLUGIN_EXPORT void PLUGIN_CALL IMPORT_CreatePreviewImage(const char* fileName, i
 
 // The information pass that IMPORT_ValidFileCheck runs; the host still sees only the one error
 // text, the reason is for tools that know this entry point.
-PLUGIN_EXPORT void PLUGIN_CALL VARNELTIFF_RefusalReason(const char* fileName, InfoSink sink) {
+PLUGIN_EXPORT void PLUGIN_CALL VARNELTIFF_RefusalReason(const char* fileName,
+                                                        InfoSink sink) noexcept {
   if (sink == nullptr) return;
-  try {
-    TTiffDecoder decoder;
-    decoder.infoOnly = true;
-    if (!decoder.Decode(fileName)) sink(decoder.RefusalReason().c_str());
-  } catch (...) {
-    // No exception may cross into the caller's frames: a text that does not fit is left out.
-  }
+  TTiffDecoder decoder;
+  decoder.infoOnly = true;
+  const std::string reason = CatchExceptions(std::string(), [&] {
+    return decoder.Decode(fileName) ? std::string() : decoder.RefusalReason();
+  });
+  if (!reason.empty()) sink(reason.c_str());
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL VARNELTIFF_ReadingNotes(const char* fileName, InfoSink sink) {
+PLUGIN_EXPORT void PLUGIN_CALL VARNELTIFF_ReadingNotes(const char* fileName,
+                                                       InfoSink sink) noexcept {
   if (sink == nullptr) return;
-  try {
-    TTiffDecoder decoder;
-    decoder.infoOnly = true;
-    if (!decoder.Decode(fileName)) return;
-    for (const std::string& note : decoder.ReadingNotes()) sink(note.c_str());
-  } catch (...) {
-  }
+  TTiffDecoder decoder;
+  decoder.infoOnly = true;
+  const std::vector<std::string> notes = CatchExceptions(std::vector<std::string>(), [&] {
+    return decoder.Decode(fileName) ? decoder.ReadingNotes() : std::vector<std::string>();
+  });
+  for (const std::string& note : notes) sink(note.c_str());
 }
 
-PLUGIN_EXPORT void PLUGIN_CALL IMPORT_FreeImage(HostImage* image) {
+PLUGIN_EXPORT void PLUGIN_CALL IMPORT_FreeImage(HostImage* image) noexcept {
   if (image == nullptr) return;
   std::free(image->pixels);
   std::free(image->palette);

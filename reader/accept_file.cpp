@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kLargestSide = 32767;
 // The MaxSampleValue of the FM-TOWNS colour words: 15 bits.
 constexpr uint16_t kColourWordMaximum = 32767;
 // The first byte of an LZW strip written in FillOrder 2 by libtiff: the clear code's 0x80 reversed.
@@ -62,8 +61,7 @@ bool TTiffDecoder::ChooseColourClass() {
     const bool whiteIsZero = hasPhotometric && photometric == kPhotometricWhiteIsZero;
     pixelLayout = whiteIsZero ? TPixelLayout::InvertedGreyWord : TPixelLayout::GreyWord;
   }
-  // Rows end on a byte boundary.
-  imagePitch = static_cast<int32_t>((int64_t{width} * RowOf(pixelLayout).fileBits + 7) / 8);
+  imagePitch = static_cast<int32_t>(RowBytes(width, RowOf(pixelLayout).fileBits));
   return true;
 }
 

@@ -25,12 +25,11 @@ uint16_t TwoBitLevel(int level) {
   return static_cast<uint16_t>(level == 0 ? 0 : 64 * level + 63);
 }
 
-// TIFF rows start on byte boundaries: 1-bit rows hold a multiple of 8 pixels, 4-bit rows an
-// even number.
+// TIFF rows start on byte boundaries: a row of 1-bit or 4-bit pixels holds the pixels of its
+// whole bytes, a multiple of 8 or an even number.
 int32_t PaddedRowLength(int32_t length, int bitsPerSample) {
-  if (bitsPerSample == 4) return length + (length & 1);
-  if (bitsPerSample == 1) return (length + 7) / 8 * 8;
-  return length;
+  if (bitsPerSample != 1 && bitsPerSample != 4) return length;
+  return static_cast<int32_t>(RowBytes(length, bitsPerSample) * 8 / bitsPerSample);
 }
 
 }  // namespace
@@ -119,11 +118,10 @@ bool TTiffDecoder::PrepareOutput() {
     return false;
   }
   const int64_t stripAt = static_cast<uint32_t>(stripOffset);
-  outputCleared =
-      !(compression != kCompressionLZW && stripOffsets.count <= 1 && !IsTiled() &&
-        CanReadInPlace() && stripAt <= fileLength &&
-        std::min<int64_t>(static_cast<uint32_t>(stripByteCount), fileLength - stripAt) >=
-            int64_t{srcHeight} * StripRowBytes());
+  outputCleared = !(compression != kCompressionLZW && stripOffsets.count <= 1 && !IsTiled() &&
+                    CanReadInPlace() && stripAt <= fileLength &&
+                    std::min<int64_t>(static_cast<uint32_t>(stripByteCount),
+                                      fileLength - stripAt) >= int64_t{srcHeight} * imagePitch);
   pixels = static_cast<uint8_t*>(outputCleared ? std::calloc(static_cast<size_t>(size), 1)
                                                : std::malloc(static_cast<size_t>(size)));
   return pixels != nullptr;

@@ -20,17 +20,10 @@ constexpr int64_t kBlockBytes = 3 * 1024;
 
 }  // namespace
 
-// Full size, a known layout, and neither the reference path nor the run store asked for.
+// The in-place path asked for, full size and a known layout.
 bool TTiffDecoder::CanReadInPlace() const {
-  return readInPlace && mask == 0 && pixelLayout != TPixelLayout::None && !referencePath &&
-         int64_t{srcHeight} * StripRowBytes() <= TLZWFlatExpander::MaxCapacity;
-}
-
-// Image bytes per row: the row's pixels (with the padding pixels of 1-bit and 4-bit rows) in the
-// bits the layout gives each.
-int64_t TTiffDecoder::StripRowBytes() const {
-  const TPixelLayoutRow& layout = RowOf(pixelLayout);
-  return int64_t{srcRowBytes} / layout.outBytes * layout.fileBits / 8;
+  return readPath == TReadPath::InPlace && mask == 0 && pixelLayout != TPixelLayout::None &&
+         int64_t{srcHeight} * imagePitch <= TLZWFlatExpander::MaxCapacity;
 }
 
 // Reads the strip into the rows from `row` to `rowEnd`, which are zero: pixels where the data
@@ -39,7 +32,7 @@ void TTiffDecoder::ReadStripInPlace(TLZWFlatExpander* lzw) {
   if (row >= rowEnd) return;
   const int64_t rows = rowEnd - row;
   const int64_t outBytes = rows * outRowBytes;
-  const int64_t stripBytes = rows * StripRowBytes();
+  const int64_t stripBytes = rows * imagePitch;
   uint8_t* const start = outRow;
   uint8_t* const tail = start + (outBytes - stripBytes);
   int64_t got =
@@ -48,7 +41,7 @@ void TTiffDecoder::ReadStripInPlace(TLZWFlatExpander* lzw) {
                             BindGetBytes<TTiffDecoder, &TTiffDecoder::NextStripBytes>(this))
           : ReadStoredInto(tail, stripBytes);
   if (got < 0) got = 0;  // the LZW tables are missing: nothing was decoded
-  stripWorkLeft -= got;
+  bytesStored += got;
   // Only once the whole strip is decoded: the flat LZW form copies its strings from the bytes it
   // wrote earlier, which must still be the differences.
   if (predicting) predictorStage.Undo(tail, static_cast<size_t>(got));
@@ -78,12 +71,7 @@ void TTiffDecoder::ReadStripInPlace(TLZWFlatExpander* lzw) {
 int64_t TTiffDecoder::ReadStoredInto(uint8_t* destination, int64_t count) {
   const int64_t wanted = std::min(count, stripBytesAvailable - bytesRead);
   if (wanted <= 0) return 0;
-  const size_t got = std::fread(destination, 1, static_cast<size_t>(wanted), file);
-  if (reverseBits) ReverseBits(destination, got);
-  bytesRead += static_cast<int64_t>(got);
-  stripWorkLeft -= static_cast<int64_t>(got);
-  streamAt = got == static_cast<size_t>(wanted) ? stripStart + bytesRead : -1;
-  return static_cast<int64_t>(got);
+  return static_cast<int64_t>(ReadFromStrip(destination, static_cast<size_t>(wanted)));
 }
 
 // Widens `count` strip bytes at `from` into the pixels at `to`, where `from` lies at or after

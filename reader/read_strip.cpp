@@ -35,7 +35,7 @@ bool TTiffDecoder::ReadStrip() {
   std::optional<TLZWFlatExpander> flatForm;
   TLZWForms lzw;
   if (compression == kCompressionLZW) {
-    if (referencePath) {
+    if (readPath == TReadPath::Reference) {
       lzw.byteForm = Made(byteForm);
     } else if (inPlace) {
       lzw.flatForm = Made(flatForm);
@@ -99,9 +99,9 @@ void TTiffDecoder::ReadStrips(const TLZWForms& lzw) {
   }
 }
 
-// File bytes of one row of a tile: its pixels, the last byte filled up with padding bits.
+// File bytes of one row of a tile.
 int64_t TTiffDecoder::TileRowBytes() const {
-  return (int64_t{tileWidth} * RowOf(pixelLayout).fileBits + 7) / 8;
+  return RowBytes(tileWidth, RowOf(pixelLayout).fileBits);
 }
 
 // Tiles run left to right, then top to bottom; each is read like a strip of its own rows, and
@@ -189,11 +189,20 @@ void TTiffDecoder::StartTile(int32_t left, int32_t top) {
   keepEnd = static_cast<int32_t>(std::min<int64_t>(left + int64_t{tileWidth}, srcWidth));
 }
 
-// Feeds one strip's bytes into the pixel store from the current row position on.
+// Reads one strip into the pixel store from the current row position on, then charges the pass's
+// work limit for it: the bytes the strip read from the file and the bytes its store took. This is
+// the one place the limit is charged, so that every path pays alike for the same strip.
 void TTiffDecoder::ReadStripBytes(int64_t offset, int64_t byteCount, const TLZWForms& lzw) {
   bytesRead = 0;
+  bytesStored = 0;
   stripBytesAvailable = 0;
   chunkNext = chunkEnd = 0;
+  FeedStripBytes(offset, byteCount, lzw);
+  stripWorkLeft -= bytesRead + bytesStored;
+}
+
+// Feeds one strip's bytes into the pixel store by the pass's path.
+void TTiffDecoder::FeedStripBytes(int64_t offset, int64_t byteCount, const TLZWForms& lzw) {
   if (byteCount <= 0 || offset < 0 || offset > fileLength) return;
   int64_t available = std::min<int64_t>(byteCount, fileLength - offset);
   if (!lzw.Any()) {
@@ -214,7 +223,7 @@ void TTiffDecoder::ReadStripBytes(int64_t offset, int64_t byteCount, const TLZWF
   } else {
     streamAt = -1;
   }
-  if (referencePath) {
+  if (readPath == TReadPath::Reference) {
     if (lzw.byteForm != nullptr) {
       lzw.byteForm->Execute(predicting
                                 ? BindPutByte<TTiffDecoder, &TTiffDecoder::StorePredictedByte>(this)
@@ -244,23 +253,26 @@ void TTiffDecoder::ReadStripBytes(int64_t offset, int64_t byteCount, const TLZWF
   }
 }
 
-// Reads the next piece of the strip into the chunk buffer; false when none is left. A file that
-// ends early ends the strip where it stops.
+// Reads the next piece of the strip into the chunk buffer; false when none is left.
 bool TTiffDecoder::FillChunk() {
   chunkNext = chunkEnd = 0;
   if (bytesRead >= stripBytesAvailable) return false;
   const auto wanted =
       static_cast<size_t>(std::min<int64_t>(ChunkSize, stripBytesAvailable - bytesRead));
-  const size_t got = std::fread(chunk.get(), 1, wanted, file);
-  if (reverseBits) ReverseBits(chunk.get(), got);
   heldAt = stripStart + bytesRead;
-  heldSize = got;
-  streamAt = got == wanted ? heldAt + int64_t(got) : -1;
+  heldSize = chunkEnd = ReadFromStrip(chunk.get(), wanted);
+  return chunkEnd > 0;
+}
+
+// Reads up to `wanted` next bytes of the strip from the file: every path reads its strip bytes
+// through here. A file that ends early ends the strip where it stops.
+size_t TTiffDecoder::ReadFromStrip(uint8_t* destination, size_t wanted) {
+  const size_t got = std::fread(destination, 1, wanted, file);
+  if (reverseBits) ReverseBits(destination, got);
   bytesRead += static_cast<int64_t>(got);
-  stripWorkLeft -= static_cast<int64_t>(got);
+  streamAt = got == wanted ? stripStart + bytesRead : -1;
   if (got < wanted) stripBytesAvailable = bytesRead;
-  chunkEnd = got;
-  return got > 0;
+  return got;
 }
 
 int TTiffDecoder::NextStripByte() {

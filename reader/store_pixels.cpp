@@ -23,7 +23,7 @@ inline void PutPixel(uint8_t* place, uint32_t value) {
 // ends an LZW pass there, so that no code past the strip's last one is read.
 int TTiffDecoder::StoreByte(int value) {
   if (stripComplete) return -1;
-  --stripWorkLeft;
+  ++bytesStored;
   TakeByte(value);
   return stripComplete ? -1 : 0;
 }
@@ -111,8 +111,8 @@ void TTiffDecoder::AdvanceColumns(int32_t count) {
   if (column >= columnEnd) EndRow();
 }
 
-// Stores `count` bytes; -1 once the strip's last row is complete. Only the bytes taken count
-// against the strips' work, as in StoreByte: a run form hands over more than the strip takes.
+// Stores `count` bytes; -1 once the strip's last row is complete. Only the bytes taken count as
+// stored, as in StoreByte: a run form hands over more than the strip takes.
 int TTiffDecoder::StoreBytes(const uint8_t* bytes, size_t count) {
   const size_t offered = count;
   while (count > 0 && !stripComplete) {
@@ -133,7 +133,7 @@ int TTiffDecoder::StoreBytes(const uint8_t* bytes, size_t count) {
     bytes += used;
     count -= used;
   }
-  stripWorkLeft -= static_cast<int64_t>(offered - count);
+  bytesStored += static_cast<int64_t>(offered - count);
   return stripComplete ? -1 : 0;
 }
 

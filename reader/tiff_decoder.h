@@ -18,6 +18,16 @@ class TLZWCompressor;
 class TLZWRunExpander;
 class TLZWFlatExpander;
 
+// How a read pass turns the bytes of its strips into pixels. Every path gives the same pixels;
+// the tests and the differential fuzzer compare the fast paths with the reference.
+enum class TReadPath {
+  InPlace,   // the fast path: a full-size strip is read, or decoded by the flat LZW form, straight
+             // into the output rows it fills; strips that cannot be go through the run store
+  RunStore,  // the fast path through the run store: bulk reads, LZW strings decoded in runs
+  Reference  // byte at a time: every strip byte through NextStripByte, the byte form of the LZW
+             // decoder and StoreByte
+};
+
 class TTiffDecoder {
  public:
   TTiffDecoder();
@@ -64,20 +74,13 @@ class TTiffDecoder {
   bool preview = false;
   int32_t boxWidth = 64;
   int32_t boxHeight = 64;
-  // The reference path, which tests and the differential fuzzer compare the fast paths with:
-  // every strip byte through NextStripByte, the byte form of the LZW decoder and StoreByte, one
-  // at a time, instead of bulk reads and strings decoded straight into the output. Both give
-  // the same pixels.
-  bool referencePath = false;
-  // False keeps full-size strips on the run store instead of decoding them in place, so that the
-  // two fast paths can be compared on the same file.
-  bool readInPlace = true;
+  TReadPath readPath = TReadPath::InPlace;
 
   // Tag slots: the leading values of each tag of the first directory, zero when it is absent.
   int32_t newSubfileType = 0;
   int16_t imageWidth = 0;
   int16_t imageLength = 0;
-  int32_t imagePitch = 0;
+  int32_t imagePitch = 0;  // file bytes of one row of the image
   int16_t bitsPerSample[3] = {};
   int16_t compression = 0;
   int16_t photometric = 0;
@@ -180,9 +183,10 @@ class TTiffDecoder {
   void StartRows(int32_t firstRow, int32_t endRow);
   void StartTile(int32_t left, int32_t top);
   void ReadStripBytes(int64_t offset, int64_t byteCount, const TLZWForms& lzw);
+  void FeedStripBytes(int64_t offset, int64_t byteCount, const TLZWForms& lzw);
   bool FillChunk();
+  size_t ReadFromStrip(uint8_t* destination, size_t wanted);
   bool CanReadInPlace() const;
-  int64_t StripRowBytes() const;
   void ReadStripInPlace(TLZWFlatExpander* lzw);
   int64_t ReadStoredInto(uint8_t* destination, int64_t count);
   int64_t WidenInPlace(uint8_t* to, const uint8_t* from, int64_t count) const;
@@ -217,6 +221,7 @@ class TTiffDecoder {
   bool predicting = false;   // LZW data with horizontal differencing
   TPredictor predictorStage;
   int64_t bytesRead = 0;            // bytes of the strip taken from the file so far
+  int64_t bytesStored = 0;          // bytes of the strip the store took so far
   int64_t stripBytesAvailable = 0;  // the strip's byte count, cut to what the file holds
   // Where the store stands: the output row of the current source row, the column (counted over
   // the whole image) of the next pixel, and the row. A strip's rows span the image from column
@@ -236,8 +241,9 @@ class TTiffDecoder {
   bool inPlace = false;        // every strip is read by ReadStripInPlace (full size)
   bool outputCleared = true;   // the output was zero-filled when it was allocated
   // What the strips of one pass may still cost, in bytes read from the file plus bytes the store
-  // took; once it is spent no further strip is read (see ReadStrip). Every path reads the same
-  // pieces of a strip and its store takes the same bytes, so all stop before the same strip.
+  // took; once it is spent no further strip is read (see ReadStrip). ReadStripBytes charges each
+  // strip once it is read, from bytesRead and bytesStored. Every path reads the same pieces of a
+  // strip and its store takes the same bytes, so all stop before the same strip.
   int64_t stripWorkLeft = 0;
   std::unique_ptr<uint8_t[]> chunk;
   // Where the file's bytes in the chunk came from, and where the stream stands after them (-1

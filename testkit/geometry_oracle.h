@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/tiff_format.h"
+
 // The preview reduction: the largest power of two that keeps the image at least as large as the
 // box one way, or 1 when it is smaller than the box both ways. Box sides below 1 count as 1.
 inline int32_t ExpectedPreviewStep(int32_t width, int32_t height, int32_t boxWidth,
@@ -16,11 +18,11 @@ inline int32_t ExpectedPreviewStep(int32_t width, int32_t height, int32_t boxWid
 }
 
 // Bytes of a row of the host's image `width` pixels wide: 4 a pixel in full colour, 1 in a
-// palette image, where a row of a 1-bit file is padded to whole bytes of the file (8 pixels) and
-// a row of a 4-bit file to whole pairs.
+// palette image, where a row of a 1-bit or 4-bit file is padded to the pixels of its whole bytes
+// in the file (a multiple of 8 pixels, or of 2).
 inline int32_t ExpectedRowBytes(int32_t width, bool fullColour, int fileBits) {
   if (fullColour) return 4 * width;
-  if (fileBits == 1) return (width + 7) / 8 * 8;
-  if (fileBits == 4) return width + (width & 1);
+  if (fileBits == 1 || fileBits == 4)
+    return static_cast<int32_t>(RowBytes(width, fileBits) * 8 / fileBits);
   return width;
 }

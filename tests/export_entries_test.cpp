@@ -22,8 +22,9 @@
 #endif
 
 #include "testkit/file_bytes.h"
-#include "tests/plugin_loader.h"
 #include "testkit/wine_path.h"
+#include "tests/plugin_loader.h"
+#include "writer/tiff_encoder.h"
 
 namespace {
 
@@ -404,7 +405,8 @@ TEST_P(ExportCases, LeaveTheTargetWholeAndNoOtherFile) {
   gStopAt = c.stopAt;
   const bool palette = c.kind == kPaletteImage;
   const size_t written =
-      (palette ? 1758u : 222u) + size_t(palette ? 1 : 3) * c.width * c.rowsWritten;
+      (palette ? TTiffEncoder::PaletteStripOffset : TTiffEncoder::FullColourStripOffset) +
+      size_t(WrittenPixelBytes(c.kind)) * c.width * c.rowsWritten;
   if (c.before == Before::kFifo) {
     FifoReader reader(target);
     EXPECT_EQ(Plugin().EXPORT_WriteToFile(target.c_str(), &picture.image, RecordRow), c.result);

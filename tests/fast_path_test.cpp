@@ -45,9 +45,9 @@ struct TResult {
   Bytes pixels;
 };
 
-TResult DecodeWith(const std::string& path, TBox box, bool referencePath) {
+TResult DecodeWith(const std::string& path, TBox box, TReadPath readPath) {
   TTiffDecoder decoder;
-  decoder.referencePath = referencePath;
+  decoder.readPath = readPath;
   decoder.preview = box.width > 0;
   decoder.boxWidth = box.width;
   decoder.boxHeight = box.height;
@@ -63,8 +63,8 @@ TResult DecodeWith(const std::string& path, TBox box, bool referencePath) {
 void ExpectSamePixels(const std::string& path, const std::string& label) {
   for (const TBox& box : kBoxes) {
     SCOPED_TRACE(label + ", box " + std::to_string(box.width) + "x" + std::to_string(box.height));
-    const TResult fast = DecodeWith(path, box, false);
-    const TResult slow = DecodeWith(path, box, true);
+    const TResult fast = DecodeWith(path, box, TReadPath::InPlace);
+    const TResult slow = DecodeWith(path, box, TReadPath::Reference);
     ASSERT_EQ(fast.accepted, slow.accepted);
     ASSERT_EQ(fast.width, slow.width);
     ASSERT_EQ(fast.height, slow.height);
@@ -109,8 +109,7 @@ struct TKind {
   int samples;
   int predictor = 1;
   int bytesPerRow(int width) const {
-    const int64_t bitsPerRow = int64_t{width} * bits[0] * static_cast<int>(bits.size());
-    return static_cast<int>((bitsPerRow + 7) / 8);
+    return static_cast<int>(RowBytes(width, bits[0] * bits.size()));
   }
 };
 const TKind kKinds[] = {{"one bit", {1}, 1},

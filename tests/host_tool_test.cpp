@@ -28,9 +28,10 @@
 #include <stb_image_write.h>
 
 #include "base/host_records.h"
-#include "testkit/tiff_builder.h"
 #include "plugin/setting_store.h"
 #include "testkit/corpus_format.h"
+#include "testkit/tiff_builder.h"
+#include "writer/tiff_encoder.h"
 
 namespace {
 
@@ -520,7 +521,7 @@ TEST_F(HostToolTest, PicturesOfFewColoursRoundTripAsPaletteImages) {
       uintmax_t size = 0;
       const Picture picture = FewColours(33, 20, colours);
       EXPECT_EQ(RoundTrip(picture, method, size), picture) << method << ", " << colours;
-      EXPECT_EQ(size, 1758u + 33 * 20) << method << ", " << colours;  // the palette layout
+      EXPECT_EQ(size, TTiffEncoder::PaletteStripOffset + 33 * 20) << method << ", " << colours;
     }
   }
 }
@@ -535,7 +536,7 @@ TEST_F(HostToolTest, QuantisedPhotoHasAtMost256ColoursAndSmallError) {
     uintmax_t size = 0;
     const Picture back = RoundTrip(photo, method, size);
     ASSERT_EQ(back.width, photo.width);
-    EXPECT_EQ(size, 1758u + 160 * 120) << method;
+    EXPECT_EQ(size, TTiffEncoder::PaletteStripOffset + 160 * 120) << method;
     EXPECT_LE(ColoursOf(back).size(), 256u) << method;
     errors[i] = RootMeanSquareError(photo, back);
   }
@@ -561,18 +562,18 @@ TEST_F(HostToolTest, TheSavedSettingChoosesTheTransformAndMethodDoesNotChangeIt)
   // First run: setting 0, full colour; the setting is saved on the way out.
   ToolResult run = Tool({"export", png, "-o", File("a.tif")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(fs::file_size(File("a.tif")), 222u + 300);
+  EXPECT_EQ(fs::file_size(File("a.tif")), TTiffEncoder::FullColourStripOffset + 300);
   EXPECT_EQ(ReadText(store), "TransformMethod=dword:00000000\n");
 
   run = Tool({"export", png, "-o", File("b.tif"), "--method", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(fs::file_size(File("b.tif")), 1758u + 100);
+  EXPECT_EQ(fs::file_size(File("b.tif")), TTiffEncoder::PaletteStripOffset + 100);
   EXPECT_EQ(ReadText(store), "TransformMethod=dword:00000000\n");
 
   std::ofstream(store) << "TransformMethod=dword:00000001\n";
   run = Tool({"export", png, "-o", File("c.tif")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(fs::file_size(File("c.tif")), 1758u + 100);
+  EXPECT_EQ(fs::file_size(File("c.tif")), TTiffEncoder::PaletteStripOffset + 100);
 }
 
 // The plug-in puts even a stopped export in the target's place, so the tool lets an interrupt

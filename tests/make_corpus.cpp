@@ -112,7 +112,7 @@ bool WriteSource(const Source& source, const std::string& path) {
     TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + entries,
                  map.data() + 2 * entries);
   }
-  const int64_t rowBytes = (int64_t{source.width} * source.bits * source.samples + 7) / 8;
+  const int64_t rowBytes = RowBytes(source.width, source.bits * source.samples);
   std::vector<uint8_t> row(rowBytes);
   for (int y = 0; y < source.height; ++y) {
     std::fill(row.begin(), row.end(), 0);
@@ -268,8 +268,7 @@ std::vector<std::pair<std::string, std::string>> Variants(const Source& source) 
   // else strips of one and of seven rows, which rarely divide the height. Each depth thus has
   // both, and the corpus stays small. Tiles likewise: two sizes that do not divide the image,
   // larger ones for the large images (the largest more than the reader's 64 KiB piece).
-  const int64_t dataBytes =
-      (int64_t{source.width} * source.bits * source.samples + 7) / 8 * source.height;
+  const int64_t dataBytes = RowBytes(source.width, source.bits * source.samples) * source.height;
   const bool large = dataBytes > 8192;
   const std::string oneStrip = " -r " + std::to_string(source.height);
   std::vector<std::pair<std::string, std::string>> strips = {{"", oneStrip}};

@@ -957,9 +957,7 @@ TEST(Strips, HugeArraysRunOffTheFile) {
 // bytes: a pixel is stored when all its bytes are in `data`, and rows hold their padding.
 TBytes ExpectedPixels(int width, int height, int bits, int samples, const TBytes& data) {
   const bool colour = bits == 16 || samples == 3;
-  const int64_t rowPixels = bits == 1   ? (width + 7) / 8 * 8
-                            : bits == 4 ? width + (width & 1)
-                                        : width;
+  const int64_t rowPixels = bits == 1 || bits == 4 ? RowBytes(width, bits) * 8 / bits : width;
   TBytes out(static_cast<size_t>(rowPixels * height * (colour ? 4 : 1)), 0);
   for (int64_t p = 0; p < rowPixels * height; ++p) {
     const int64_t fileBytes = colour ? (samples == 3 ? 3 : 2) : 1;
@@ -1008,7 +1006,7 @@ TEST(LargeStrips, PiecesJoinIntoTheSamePixels) {
                {"colour words", 16, 1}};
   constexpr int kWidth = 1001, kHeight = 500;
   for (const auto& kind : kinds) {
-    const int64_t rowBytes = (int64_t{kWidth} * kind.bits * kind.samples + 7) / 8;
+    const int64_t rowBytes = RowBytes(kWidth, kind.bits * kind.samples);
     TBytes data(static_cast<size_t>(rowBytes * kHeight));
     uint32_t seed = 99;
     for (uint8_t& byte : data)
@@ -1076,18 +1074,17 @@ TEST(ReadPass, AnLzwFormThatCannotBeMadeRefusesTheFile) {
   const TBytes file = TFile{2, 2, {8}, 1, PackCodes({Clear, 10, 20, 30, 40, End}), 5}.Bytes();
   const struct {
     const char* name;
-    bool referencePath, readInPlace;
+    TReadPath path;
     size_t failedSize;  // the form's largest allocation
   } cases[] = {
-      {"byte form", true, true, sizeof(TLZWEntry) * lzw::TableSize},
-      {"run form", false, false, TLZWRunExpander::WindowSize + lzw::CopySlack},
-      {"flat form", false, true, (lzw::TableSize + 1) * 2 * sizeof(uint32_t)},
+      {"byte form", TReadPath::Reference, sizeof(TLZWEntry) * lzw::TableSize},
+      {"run form", TReadPath::RunStore, TLZWRunExpander::WindowSize + lzw::CopySlack},
+      {"flat form", TReadPath::InPlace, (lzw::TableSize + 1) * 2 * sizeof(uint32_t)},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     TTiffDecoder decoder;
-    decoder.referencePath = test.referencePath;
-    decoder.readInPlace = test.readInPlace;
+    decoder.readPath = test.path;
     failing_allocations::failedSize = test.failedSize;
     EXPECT_FALSE(DecodeFile(decoder, file));
     failing_allocations::failedSize = 0;

@@ -273,7 +273,9 @@ TEST_P(ProgressTest, CalledBeforeEachRowAndStopsWhenAsked) {
   ASSERT_TRUE(EncodeTo(path, &image.record, RecordProgress));
   EXPECT_EQ(progressCalls, c.calls);
   const bool palette = c.kind == kPaletteImage;
-  const size_t size = (palette ? 1758 : 222) + (palette ? 1 : 3) * c.width * c.rowsWritten;
+  const size_t size =
+      (palette ? TTiffEncoder::PaletteStripOffset : TTiffEncoder::FullColourStripOffset) +
+      WrittenPixelBytes(c.kind) * c.width * c.rowsWritten;
   expected.resize(size);
   ExpectSameBytes(ReadFileBytes(path), expected);
   std::filesystem::remove(path);

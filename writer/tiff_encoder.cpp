@@ -12,7 +12,7 @@ bool IsPalette(const HostImage& image) {
 }
 
 uint64_t RowOutputBytes(const HostImage& image) {
-  return (IsPalette(image) ? 1 : 3) * uint64_t{static_cast<uint32_t>(image.width)};
+  return uint64_t{static_cast<uint32_t>(image.width)} * WrittenPixelBytes(image.kind);
 }
 
 uint64_t StripBytes(const HostImage& image) {
