@@ -4,11 +4,10 @@
 #include <new>
 #include <vector>
 
+#include "base/host_records.h"
 #include "plugin/export_option_form.h"
 
 namespace {
-
-constexpr int kItemCount = 4;
 
 // Panels created and not yet released; only pointer values are compared.
 std::vector<const TExportOptionForm*> livePanels;
@@ -32,7 +31,7 @@ int TExportOptionForm::SelectedIndex() const {
 }
 
 void TExportOptionForm::SetSelectedIndex(int index) {
-  TIFConvMethodRG.selectedIndex = std::clamp(index, -1, kItemCount - 1);
+  TIFConvMethodRG.selectedIndex = std::clamp(index, -1, kConversionMethodCount - 1);
 }
 
 void TExportOptionForm::Release() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/host_records.h"
 #include "plugin/export_option_form.h"
 #include "plugin/texts.h"
 
@@ -31,8 +32,8 @@ constexpr int kGroupLeft = 8;
 constexpr int kGroupTop = 16;
 constexpr int kGroupWidth = 241;
 constexpr int kGroupHeight = 129;
-constexpr int kFontHeight = -12;  // negative: character height, not cell height
-constexpr int kButtonCount = 4;
+constexpr int kFontHeight = -12;                      // negative: character height, not cell height
+constexpr int kButtonCount = kConversionMethodCount;  // a radio button per method
 constexpr int kFirstButtonId = 100;
 
 // The buttons stand in one column inside the group. Below the caption line (the design text

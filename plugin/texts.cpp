@@ -26,7 +26,7 @@ const char kDescription[] =
 
 const char kPanelCaption[] = "変換方式";
 
-const char* const kMethodTexts[4] = {
+const char* const kMethodTexts[kConversionMethodCount] = {
     "全てフルカラー",
     "フルカラー と 可能ならば、256色 を使う",
     "最適化 256色",
