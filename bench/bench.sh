@@ -63,30 +63,44 @@ count_instructions() {
   rm -rf "$work"
 }
 
+# whole_import_rounds FOLDER LABEL=FILE...: the whole import timed on each side in turn, three
+# rounds so that each side meets the machine's slow and fast spells alike: libtiff, the Linux
+# build and the DLL under Wine, every image on fresh pages. Writes SIDE-ROUND.txt into FOLDER.
+whole_import_rounds() {
+  local folder=$1 round
+  shift
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  start_wine wow64
+  trap stop_wine EXIT
+  for round in 1 2 3; do
+    echo "== the whole import, round $round of 3: libtiff, the Linux build, the DLL under Wine"
+    "$bench" "${size[@]}" --corpus "$corpus" --whole-libtiff >"$folder/libtiff-$round.txt"
+    build/native/bin/varneltiff_dll_timing --plugin build/native/bin/libvarneltiff.so "$@" \
+      >"$folder/linux-$round.txt" || true
+    run_wine wow64 build/win32/bin/varneltiff_dll_timing.exe "${@/=\//=Z:\/}" | tr -d '\r' \
+      >"$folder/dll-$round.txt" || true
+  done
+  stop_wine
+  trap - EXIT
+}
+
 # The benchmark, with the files kept in build/bench-corpus so the Windows DLL can be timed on the
 # same files under Wine; its figures join the table.
 run_bench() {
-  local size=()
+  size=()
   [ "${1:-}" = "--quick" ] && size=(--quick)
-  build native varneltiff varneltiff_bench
-  local bench="build/native/bin/varneltiff_bench" corpus="$root/build/bench-corpus" wine_timing=()
+  build native varneltiff varneltiff_bench varneltiff_dll_timing
+  bench="build/native/bin/varneltiff_bench"
+  corpus="$root/build/bench-corpus"
+  local whole=()
   local files=()
   # Under qemu-user the times would be the emulator's, not the DLL's.
   if [ "$(wine_mode)" = native ]; then
     build win32 varneltiff varneltiff_dll_timing
     mapfile -t files < <("$bench" "${size[@]}" --corpus "$corpus" --make-files)
-    start_wine wow64
-    trap stop_wine EXIT
-    echo "== timing the Windows DLL under Wine (WoW64, as on 64-bit Windows)"
-    run_wine wow64 build/win32/bin/varneltiff_dll_timing.exe "${files[@]/=\//=Z:\/}" | tr -d '\r' \
-      >"$corpus/wine-timing.txt" || true
-    stop_wine
-    trap - EXIT
-    # The Linux build imported the same way, by the same program, for the DLL's time against it.
-    build native varneltiff varneltiff_dll_timing
-    build/native/bin/varneltiff_dll_timing --plugin build/native/bin/libvarneltiff.so "${files[@]}" \
-      >"$corpus/linux-timing.txt" || true
-    wine_timing=(--wine-timing "$corpus/wine-timing.txt" --linux-timing "$corpus/linux-timing.txt")
+    whole_import_rounds "$corpus/whole-import" "${files[@]}"
+    whole=(--whole-import "$corpus/whole-import")
   fi
   # Counted on the smallest images: qemu logs every block the plug-in runs.
   local counts=()
@@ -102,7 +116,7 @@ run_bench() {
   fi
   stop_wine
   trap - EXIT
-  "$bench" "${size[@]}" --corpus "$corpus" "${wine_timing[@]}" "${counts[@]}"
+  "$bench" "${size[@]}" --corpus "$corpus" "${whole[@]}" "${counts[@]}"
 }
 
 case "${1:-}" in

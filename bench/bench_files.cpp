@@ -107,7 +107,7 @@ const char* KindName(TBenchKind kind) {
   return "";
 }
 
-std::vector<TBenchFile> MakeBenchFiles(int32_t scale, std::string& folder) {
+std::vector<TBenchFile> MakeBenchFiles(int32_t scale, std::string& folder, bool write) {
   if (folder.empty()) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "varneltiff-bench-XXXXXX").string();
@@ -133,7 +133,7 @@ std::vector<TBenchFile> MakeBenchFiles(int32_t scale, std::string& folder) {
       file.lzw = lzw;
       file.label = std::string(lzw ? "lzw/" : "stored/") + KindName(kind.kind);
       file.path = folder + "/" + (lzw ? "lzw-" : "stored-") + KindName(kind.kind) + ".tif";
-      if (!WriteFile(file)) {
+      if (write && !WriteFile(file)) {
         RemoveBenchFiles(files, folder);
         return {};
       }

@@ -19,8 +19,8 @@ struct TBenchFile {
 
 // Makes the files in `folder`, or in a fresh folder under the system's temporary folder when it
 // is empty (and names it). Each side is divided by `scale`. Returns an empty list when a file
-// could not be written.
-std::vector<TBenchFile> MakeBenchFiles(int32_t scale, std::string& folder);
+// could not be written. With `write` false it only names the files an earlier call made there.
+std::vector<TBenchFile> MakeBenchFiles(int32_t scale, std::string& folder, bool write = true);
 void RemoveBenchFiles(const std::vector<TBenchFile>& files, const std::string& folder);
 
 const char* KindName(TBenchKind kind);

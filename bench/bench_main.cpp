@@ -1,18 +1,18 @@
 // The speed and memory benchmarks: our import and export against libtiff doing the same work
 // in the same run, then the ratios and the peak heap of an import against its goal.
 //
-//   varneltiff_bench [--quick | --tiny] [--corpus DIR [--make-files]]
-//                    [--wine-timing FILE --linux-timing FILE] [--instruction-counts FILE]
-//                    [Google Benchmark options]
+//   varneltiff_bench [--quick | --tiny] [--corpus DIR [--make-files | --whole-libtiff]]
+//                    [--whole-import DIR] [--instruction-counts FILE] [Google Benchmark options]
 // --quick and --tiny use smaller images (--tiny only shows that everything works); --corpus
-// keeps the images in DIR, and --make-files only writes them there; --wine-timing adds the
-// Windows DLL's figures, timed under Wine by varneltiff_dll_timing, to the table, with its
-// ratios against libtiff and its time against the Linux build's in the same program
-// (--linux-timing: the imports, with fresh memory for each image, are the same);
-// --instruction-counts adds the instructions the DLL and the Linux build run per import ("LABEL DLL
-// LINUX" lines, counted under qemu-user). The last lines are for scripts:
+// keeps the images in DIR, --make-files only writes them there, and --whole-libtiff only times
+// libtiff's whole import of the files made there before ("LABEL MB/S MS" lines, as
+// varneltiff_dll_timing prints them); --whole-import adds the table of the whole import from the
+// rounds in DIR (libtiff-N.txt, linux-N.txt, dll-N.txt: libtiff, the Linux build and the DLL
+// under Wine); --instruction-counts adds the instructions the DLL and the Linux build run per
+// import ("LABEL DLL LINUX" lines, counted under qemu-user). The last lines are for scripts:
 //   lzw-ratio X.XX / stored-ratio X.XX / export-ratio X.XX / memory ok|over
-//   [dll-lzw-ratio X.XX] [dll-instructions-ratio X.XX]
+//   [whole-dll-lzw-ratio X.XX / whole-dll-stored-ratio X.XX / whole-dll-linux-ratio X.XX]
+//   [dll-instructions-ratio X.XX]
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -32,6 +32,7 @@
 #include "bench/bench_files.h"
 #include "bench/heap_counter.h"
 #include "bench/peer_codec.h"
+#include "bench/whole_import.h"
 #include "reader/tiff_decoder.h"
 #include "writer/tiff_encoder.h"
 
@@ -145,19 +146,6 @@ int64_t StripBytes(const TBenchFile& file) {
   return 0;
 }
 
-// The median milliseconds of one import, from the "LABEL MB/S MS" lines of varneltiff_dll_timing.
-std::map<std::string, double> ReadWineTiming(const std::string& path) {
-  std::map<std::string, double> milliseconds;
-  std::ifstream in(path);
-  std::string line, label;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    double speed = 0, time = 0;
-    if (fields >> label >> speed >> time && time > 0) milliseconds[label] = time;
-  }
-  return milliseconds;
-}
-
 // Instructions per import of the DLL and of the Linux build, from "LABEL DLL LINUX" lines.
 struct TInstructionCount {
   double dll = 0, linux = 0;
@@ -184,8 +172,8 @@ double GeometricMean(const std::vector<double>& values) {
 
 int main(int argc, char** argv) {
   int32_t scale = 1;
-  std::string folder, wineTiming, linuxTiming, instructionCounts;
-  bool makeFilesOnly = false;
+  std::string folder, wholeImport, instructionCounts;
+  bool makeFilesOnly = false, timeWholeLibtiff = false;
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
@@ -196,10 +184,10 @@ int main(int argc, char** argv) {
       folder = argv[++i];
     } else if (std::strcmp(argv[i], "--make-files") == 0) {
       makeFilesOnly = true;
-    } else if (std::strcmp(argv[i], "--wine-timing") == 0 && i + 1 < argc) {
-      wineTiming = argv[++i];
-    } else if (std::strcmp(argv[i], "--linux-timing") == 0 && i + 1 < argc) {
-      linuxTiming = argv[++i];
+    } else if (std::strcmp(argv[i], "--whole-libtiff") == 0) {
+      timeWholeLibtiff = true;
+    } else if (std::strcmp(argv[i], "--whole-import") == 0 && i + 1 < argc) {
+      wholeImport = argv[++i];
     } else if (std::strcmp(argv[i], "--instruction-counts") == 0 && i + 1 < argc) {
       instructionCounts = argv[++i];
     } else {
@@ -207,6 +195,11 @@ int main(int argc, char** argv) {
     }
   }
   const bool keepFiles = !folder.empty();
+  if (timeWholeLibtiff) {
+    const std::vector<TBenchFile> made = MakeBenchFiles(scale, folder, false);
+    TimePeerWholeImports(made);
+    return 0;
+  }
   // Large blocks stay on the heap once freed: fresh pages for every image cost both sides alike,
   // and on a virtual machine they can outweigh the decoding that is being compared.
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
@@ -289,48 +282,29 @@ int main(int argc, char** argv) {
   std::remove(exportPath.c_str());
 
   // Real time (medians) is the goal; CPU time shows the same when other work shares the machine.
-  const std::map<std::string, double> wine =
-      wineTiming.empty() ? std::map<std::string, double>{} : ReadWineTiming(wineTiming);
-  const std::map<std::string, double> linuxPlugin =
-      linuxTiming.empty() ? std::map<std::string, double>{} : ReadWineTiming(linuxTiming);
   std::printf(
       "\nImport and export against libtiff in this run (medians of %d; MB/s of image data "
       "as stored; ratio above 1 is faster than libtiff):\n",
       repetitions);
-  std::printf("  %-24s %9s %9s %7s %7s %11s %7s %10s\n", "", "ours", "libtiff", "ratio", "(CPU)",
-              "DLL (Wine)", "ratio", "DLL/Linux");
-  std::vector<double> lzwRatios, storedRatios, dllLzwRatios;
-  const auto row = [&](const std::string& label, const std::string& kind, int64_t bytes,
-                       const std::string& wineLabel) {
+  std::printf("  %-24s %9s %9s %7s %7s\n", "", "ours", "libtiff", "ratio", "(CPU)");
+  std::vector<double> lzwRatios, storedRatios;
+  const auto row = [&](const std::string& label, const std::string& kind, int64_t bytes) {
     const std::string ours = kind + "/ours/" + label, peer = kind + "/libtiff/" + label;
-    if (!reporter.realTime.count(ours) || !reporter.realTime.count(peer))
-      return std::pair{0.0, 0.0};
+    if (!reporter.realTime.count(ours) || !reporter.realTime.count(peer)) return 0.0;
     const double ratio = reporter.realTime[peer] / reporter.realTime[ours];
     const double cpuRatio = reporter.cpuTime[peer] / reporter.cpuTime[ours];
     // Times are in milliseconds.
     const double oursSpeed = double(bytes) / reporter.realTime[ours] / 1e3;
     const double peerSpeed = double(bytes) / reporter.realTime[peer] / 1e3;
-    char wineText[32] = "-", wineRatioText[16] = "-", againstLinux[16] = "-";
-    double wineRatio = 0;
-    if (wine.count(wineLabel)) {
-      wineRatio = reporter.realTime[peer] / wine.at(wineLabel);
-      std::snprintf(wineText, sizeof wineText, "%.1f", double(bytes) / wine.at(wineLabel) / 1e3);
-      std::snprintf(wineRatioText, sizeof wineRatioText, "%.2fx", wineRatio);
-      if (linuxPlugin.count(wineLabel)) {
-        std::snprintf(againstLinux, sizeof againstLinux, "%.2f",
-                      wine.at(wineLabel) / linuxPlugin.at(wineLabel));
-      }
-    }
-    std::printf("  %-24s %9.1f %9.1f %6.2fx %6.2fx %11s %7s %10s\n", (kind + " " + label).c_str(),
-                oursSpeed, peerSpeed, ratio, cpuRatio, wineText, wineRatioText, againstLinux);
-    return std::pair{ratio, wineRatio};
+    std::printf("  %-24s %9.1f %9.1f %6.2fx %6.2fx\n", (kind + " " + label).c_str(), oursSpeed,
+                peerSpeed, ratio, cpuRatio);
+    return ratio;
   };
   for (const TBenchFile& file : files) {
-    const auto [ratio, wineRatio] = row(file.label, "import", StripBytes(file), file.label);
+    const double ratio = row(file.label, "import", StripBytes(file));
     if (ratio > 0) (file.lzw ? lzwRatios : storedRatios).push_back(ratio);
-    if (wineRatio > 0 && file.lzw) dllLzwRatios.push_back(wineRatio);
   }
-  const double exportRatio = row("rgb24", "export", int64_t{3} * side * side, "").first;
+  const double exportRatio = row("rgb24", "export", int64_t{3} * side * side);
   const double lzwRatio = GeometricMean(lzwRatios);
   const double storedRatio =
       storedRatios.empty() ? 0 : *std::min_element(storedRatios.begin(), storedRatios.end());
@@ -338,20 +312,8 @@ int main(int argc, char** argv) {
   std::printf("  stored import, the slowest kind: %.2fx (goal 1.0x)\n", storedRatio);
   std::printf("  export of full colour: %.2fx (goal 1.0x), written to %s\n", exportRatio,
               exportFolder.c_str());
-  // The DLL against libtiff on the slowest LZW kind: each kind must reach the goal.
-  const double dllLzwRatio = dllLzwRatios.size() < lzwRatios.size() || dllLzwRatios.empty()
-                                 ? 0
-                                 : *std::min_element(dllLzwRatios.begin(), dllLzwRatios.end());
-  if (wineTiming.empty()) {
-    std::printf(
-        "  The Windows DLL was not timed: Wine does not run it natively on this machine.\n");
-  } else {
-    std::printf(
-        "  DLL (Wine): the Windows build imported through its entry points under Wine, median "
-        "of five;\n  DLL/Linux: its time over the Linux build's, imported the same way by the "
-        "same program.\n  DLL LZW import, the slowest kind: %.2fx (goal 2.0x)\n",
-        dllLzwRatio);
-  }
+  const TWholeImportRatios whole =
+      wholeImport.empty() ? TWholeImportRatios{} : PrintWholeImportTable(files, wholeImport);
 
   // Instructions run inside the plug-in's own code per import: the DLL against the Linux build.
   const std::map<std::string, TInstructionCount> counts =
@@ -389,7 +351,11 @@ int main(int argc, char** argv) {
 
   std::printf("\nlzw-ratio %.2f\nstored-ratio %.2f\nexport-ratio %.2f\nmemory %s\n", lzwRatio,
               storedRatio, exportRatio, memoryOk ? "ok" : "over");
-  if (dllLzwRatio > 0) std::printf("dll-lzw-ratio %.2f\n", dllLzwRatio);
+  if (whole.lzw > 0) {
+    std::printf(
+        "whole-dll-lzw-ratio %.2f\nwhole-dll-stored-ratio %.2f\nwhole-dll-linux-ratio %.2f\n",
+        whole.lzw, whole.stored, whole.linux);
+  }
   if (!instructionRatios.empty()) std::printf("dll-instructions-ratio %.2f\n", instructionRatio);
   return 0;
 }

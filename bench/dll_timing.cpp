@@ -1,11 +1,15 @@
-// Times the built plug-in as a host calls it: IMPORT_CreateImage on each file given, the median
-// of several imports. Built for Windows too, so the DLL can be timed under Wine beside the
-// native figures.
+// Times the built plug-in as a host calls it: IMPORT_CreateImage and IMPORT_FreeImage on each file
+// given, the median of several imports. Built for Windows too, so the DLL can be timed under Wine
+// beside the native figures.
 //
 //   varneltiff_dll_timing [--plugin PATH] [--once] LABEL=FILE...
 // prints one line per file: "LABEL MB/S MS", the speed in host-layout bytes of the image and the
 // median time of one import in milliseconds. --once imports each file once and prints where
 // the plug-in's code lies ("code 0xSTART 0xEND"), for counting its instructions under qemu-user.
+#ifndef _WIN32
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +21,11 @@
 #include "loader/plugin_library.h"
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // Every large block its own mapping, returned to the system when freed: each image gets fresh
+  // pages, as Windows gives the DLL's images, instead of the blocks the last image freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   std::string pluginPath = PluginLibrary::DefaultPath();
   std::vector<std::pair<std::string, std::string>> files;
   int imports = 5;
@@ -55,10 +64,11 @@ int main(int argc, char** argv) {
       HostImage* image = nullptr;
       const auto start = std::chrono::steady_clock::now();
       plugin.IMPORT_CreateImage(path.c_str(), &image);
-      const auto end = std::chrono::steady_clock::now();
       if (image == nullptr) break;
       bytes = double(image->rowBytes) * image->height;
+      // The whole job a host waits for: the import and the free of its image.
       plugin.IMPORT_FreeImage(image);
+      const auto end = std::chrono::steady_clock::now();
       seconds.push_back(std::chrono::duration<double>(end - start).count());
     }
     if (seconds.empty()) {

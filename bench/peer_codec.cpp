@@ -51,14 +51,16 @@ uint8_t* PeerImport(const TBenchFile& file) {
   TIFF* tiff = TIFFOpen(file.path.c_str(), "rc");
   if (tiff == nullptr) return nullptr;
   const tmsize_t stripBytes = TIFFStripSize(tiff);
-  // One byte more: the full-colour conversion reads one byte past the last pixel.
-  std::vector<uint8_t> strip(static_cast<size_t>(stripBytes) + 1);
+  // One byte more: the full-colour conversion reads one byte past the last pixel. Not cleared:
+  // libtiff fills it, and clearing would touch every fresh page twice.
+  auto* strip = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(stripBytes) + 1));
   auto* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(HostLayoutBytes(file)), 1));
-  const bool ok = pixels != nullptr && TIFFNumberOfStrips(tiff) == 1 &&
-                  TIFFReadEncodedStrip(tiff, 0, strip.data(), stripBytes) == stripBytes;
+  const bool ok = strip != nullptr && pixels != nullptr && TIFFNumberOfStrips(tiff) == 1 &&
+                  TIFFReadEncodedStrip(tiff, 0, strip, stripBytes) == stripBytes;
   // The reader's own conversion, over the whole strip: its rows lie end to end as the host's do.
-  if (ok) WidenPixels(LayoutOf(file), pixels, strip.data(), stripBytes);
+  if (ok) WidenPixels(LayoutOf(file), pixels, strip, stripBytes);
   TIFFClose(tiff);
+  std::free(strip);
   if (!ok) std::free(pixels);
   return ok ? pixels : nullptr;
 }
