@@ -18,6 +18,13 @@ namespace {
 // every pixel takes at least as many output bytes as strip bytes.
 constexpr int64_t kBlockBytes = 3 * 1024;
 
+// A stored strip is read in pieces, each of whose fresh pages is first written once from here.
+// A new image's pages cost a fault at their first touch wherever it happens, but under Wine a
+// read into untouched pages costs about twice what the touch and the read cost apart (16 MiB:
+// 13 ms against 4.6 + 2.3 ms), and natively the pieces are a little faster too.
+constexpr int64_t kReadPiece = 256 * 1024;
+constexpr int64_t kPageBytes = 4096;
+
 }  // namespace
 
 // The in-place path asked for, full size and a known layout.
@@ -71,7 +78,15 @@ void TTiffDecoder::ReadStripInPlace(TLZWFlatExpander* lzw) {
 int64_t TTiffDecoder::ReadStoredInto(uint8_t* destination, int64_t count) {
   const int64_t wanted = std::min(count, stripBytesAvailable - bytesRead);
   if (wanted <= 0) return 0;
-  return static_cast<int64_t>(ReadFromStrip(destination, static_cast<size_t>(wanted)));
+  int64_t got = 0;
+  while (got < wanted) {
+    const int64_t piece = std::min(kReadPiece, wanted - got);
+    for (int64_t page = 0; page < piece; page += kPageBytes) destination[got + page] = 0;
+    const size_t read = ReadFromStrip(destination + got, static_cast<size_t>(piece));
+    got += static_cast<int64_t>(read);
+    if (read < static_cast<size_t>(piece)) break;
+  }
+  return got;
 }
 
 // Widens `count` strip bytes at `from` into the pixels at `to`, where `from` lies at or after
